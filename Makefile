@@ -1,0 +1,32 @@
+# Entry points: make run, make test, make tsan, make bench. Each one installs what is missing first.
+SHELL := /bin/bash
+JOBS ?= $(shell nproc)
+ARGS ?=
+
+.PHONY: setup run test tsan bench clean
+
+setup:
+	@bash tools/setup.sh
+
+run: setup
+	@cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DZEL_BUILD_TESTS=OFF >/dev/null
+	@cmake --build build/release -j$(JOBS) --target zelgui-server
+	./build/release/app/zelgui-server $(ARGS)
+
+test: setup
+	@cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DZEL_SANITIZE=asan >/dev/null
+	@cmake --build build/asan -j$(JOBS)
+	cd build/asan && ctest --output-on-failure -j$(JOBS)
+
+tsan: setup
+	@cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DZEL_SANITIZE=tsan >/dev/null
+	@cmake --build build/tsan -j$(JOBS)
+	cd build/tsan && ctest --output-on-failure -L threading
+
+bench: setup
+	@cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DZEL_BUILD_TESTS=OFF -DZEL_BUILD_BENCH=ON >/dev/null
+	@cmake --build build/bench -j$(JOBS)
+	bash bench/run.sh
+
+clean:
+	rm -rf build

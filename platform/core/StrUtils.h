@@ -1,0 +1,42 @@
+// Small string helpers used across the server. ASCII case rules only: names, headers, paths and
+// settings are compared this way; user text is never case-folded.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zel {
+
+std::string Trim(std::string_view s);
+std::string TrimLeft(std::string_view s);
+std::string TrimRight(std::string_view s);
+std::string LowerCase(std::string_view s);
+std::string UpperCase(std::string_view s);
+
+bool SameText(std::string_view a, std::string_view b);        // case-insensitive equality
+bool StartsText(std::string_view prefix, std::string_view s); // case-insensitive prefix test
+bool EndsText(std::string_view suffix, std::string_view s);   // case-insensitive suffix test
+bool ContainsText(std::string_view s, std::string_view part);  // case-insensitive substring test
+
+// Splits at every occurrence of the delimiter; empty pieces are kept.
+std::vector<std::string> SplitString(std::string_view s, char delimiter);
+std::string JoinStrings(const std::vector<std::string>& parts, std::string_view delimiter);
+std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to);
+
+// Upper-case hexadecimal, left-padded with zeros to at least `digits` characters.
+std::string IntToHex(uint64_t value, int digits);
+// Decimal integer of the whole (trimmed) text, or the fallback when it is not one.
+int64_t StrToInt64Def(std::string_view s, int64_t fallback);
+int StrToIntDef(std::string_view s, int fallback);
+
+// Percent-decoding of URL text: %XX becomes a byte, a malformed escape stays as written.
+// With plusAsSpace "+" becomes a blank (form encoding); otherwise it stays.
+std::string UrlDecode(std::string_view s, bool plusAsSpace);
+std::string UrlEncode(std::string_view s);
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
+bool IsValidUtf8(std::string_view s);
+
+}  // namespace zel

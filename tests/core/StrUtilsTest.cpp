@@ -1,0 +1,52 @@
+#include "platform/core/StrUtils.h"
+
+#include <gtest/gtest.h>
+
+namespace zel {
+namespace {
+
+TEST(StrUtils, TrimAndCase) {
+  EXPECT_EQ(Trim("  a b \t\r\n"), "a b");
+  EXPECT_EQ(Trim("   "), "");
+  EXPECT_TRUE(SameText("Content-Type", "content-type"));
+  EXPECT_TRUE(StartsText("/EXT-", "/ext-6.2.0.981/ext-all.js"));
+  EXPECT_TRUE(EndsText(".JS", "a.js"));
+  EXPECT_TRUE(ContainsText("gzip, DEFLATE", "deflate"));
+  EXPECT_FALSE(ContainsText("identity", "gzip"));
+}
+
+TEST(StrUtils, Numbers) {
+  EXPECT_EQ(StrToIntDef("9000", 0), 9000);
+  EXPECT_EQ(StrToIntDef("abc", 7), 7);
+  EXPECT_EQ(StrToIntDef("", 7), 7);
+  EXPECT_EQ(StrToIntDef("12x", 7), 7);
+  EXPECT_EQ(StrToIntDef("99999999999", 7), 7);
+  EXPECT_EQ(IntToHex(0x1A2B, 8), "00001A2B");
+  EXPECT_EQ(IntToHex(0, 1), "0");
+}
+
+TEST(StrUtils, UrlDecodeKeepsMalformedEscapes) {
+  EXPECT_EQ(UrlDecode("a%20b+c", false), "a b+c");
+  EXPECT_EQ(UrlDecode("a%20b+c", true), "a b c");
+  EXPECT_EQ(UrlDecode("%zz%4", false), "%zz%4");
+  EXPECT_EQ(UrlDecode("%2e%2E", false), "..");
+  EXPECT_EQ(UrlEncode("a b/é"), "a%20b%2F%C3%A9");
+}
+
+TEST(StrUtils, Utf8Validation) {
+  EXPECT_TRUE(IsValidUtf8("plain é €"));
+  EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));          // overlong "/"
+  EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));      // surrogate
+  EXPECT_FALSE(IsValidUtf8("\xE2\x82"));          // cut short
+}
+
+TEST(StrUtils, SplitKeepsEmptyPieces) {
+  auto parts = SplitString("a&&b&", '&');
+  ASSERT_EQ(parts.size(), 4u);
+  EXPECT_EQ(parts[1], "");
+  EXPECT_EQ(JoinStrings(parts, "&"), "a&&b&");
+  EXPECT_EQ(ReplaceAll("a.b.c", ".", "_"), "a_b_c");
+}
+
+}  // namespace
+}  // namespace zel
