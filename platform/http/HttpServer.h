@@ -1,0 +1,101 @@
+// The HTTP/1.1 server: one thread per open connection (a handler may block for a long time without
+// holding up other connections), keep-alive, limits and time-outs where input enters, optional TLS.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/http/HttpTypes.h"
+
+namespace zel::http {
+
+struct TBinding {
+  std::string IP = "0.0.0.0";
+  uint16_t Port = 0;  // 0: a free port is bound; BoundPorts() tells which
+};
+
+// One open connection. The application may derive its own (see OnCreateContext).
+class TIdContext {
+ public:
+  virtual ~TIdContext() = default;
+  std::string RemoteIP;
+  uint16_t RemotePort = 0;
+  uint16_t LocalPort = 0;
+  bool IsTls = false;
+  size_t MaxLineLength = 65536;  // longest request line (and header line) accepted
+  uint64_t Id = 0;               // unique per server run
+};
+
+struct TTlsConfig {
+  bool Enabled = false;
+  std::string RootCertFile;  // CA chain; may be missing
+  std::string CertFile;
+  std::string KeyFile;
+  std::string Password;      // pass phrase of an encrypted key
+};
+
+struct THttpServerConfig {
+  std::vector<TBinding> Bindings;
+  int ListenQueue = 50;
+  int MaxConnections = 500;          // further connections get 503 and are closed; 0: unlimited
+  bool KeepAlive = true;             // false: every response closes its connection
+  std::string ServerSoftware;        // the "Server" header; empty: none
+  size_t MaxHeaderBytes = 1 << 20;   // the whole header block
+  uint64_t MaxBodyBytes = 32 << 20;  // a longer body is refused with 413 unless a body sink takes it
+  int HeaderTimeoutMs = 30000;       // to receive a whole request head once its first byte came
+  int IdleTimeoutMs = 120000;        // keep-alive wait for the next request
+  int BodyTimeoutMs = 60000;         // longest pause while a body arrives
+  int SendTimeoutMs = 60000;         // longest pause while the peer does not read
+  size_t ThreadStackBytes = 256 * 1024;
+  TTlsConfig Tls;
+};
+
+// Receives a large request body piece by piece instead of PostBody (file uploads).
+class TBodySink {
+ public:
+  virtual ~TBodySink() = default;
+  virtual void Write(const char* data, size_t count) = 0;
+  virtual void Finish() = 0;
+};
+
+class TIdHTTPServer {
+ public:
+  explicit TIdHTTPServer(THttpServerConfig config);
+  ~TIdHTTPServer();  // deactivates
+  TIdHTTPServer(const TIdHTTPServer&) = delete;
+  TIdHTTPServer& operator=(const TIdHTTPServer&) = delete;
+
+  THttpServerConfig& Config() { return config_; }  // change only while inactive
+
+  // Handlers; set them before activating. An exception leaving a command handler becomes 500 with
+  // the exception's message as the body.
+  std::function<std::unique_ptr<TIdContext>()> OnCreateContext;          // default: TIdContext
+  std::function<void(TIdContext&)> OnContextCreated;                     // before the first read
+  std::function<void(TIdContext&)> OnConnect;
+  std::function<void(TIdContext&)> OnDisconnect;
+  std::function<void(TIdContext&, TIdHTTPRequestInfo&, TIdHTTPResponseInfo&)> OnCommandGet;   // GET, POST, HEAD
+  std::function<void(TIdContext&, TIdHTTPRequestInfo&, TIdHTTPResponseInfo&)> OnCommandOther; // others
+  std::function<void(TIdContext*, const std::exception&)> OnException;        // connection errors
+  std::function<void(const std::exception&)> OnListenException;
+  std::function<bool(uint16_t localPort)> OnQuerySSLPort;  // TLS on this port? default: every port
+  // Asked once the head of a request is read; a sink receives the body instead of PostBody.
+  std::function<std::unique_ptr<TBodySink>(TIdContext&, const TIdHTTPRequestInfo&)> OnCreateBodySink;
+
+  // Binds, listens and starts accepting; throws std::runtime_error (port in use, bad TLS files).
+  void SetActive(bool active);
+  bool Active() const;
+  std::vector<uint16_t> BoundPorts() const;  // in the order of the bindings
+  int ConnectionCount() const;
+
+ private:
+  class Impl;
+  THttpServerConfig config_;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace zel::http
