@@ -1,0 +1,161 @@
+// Each entry opens the day's file for appending and closes it again, so other processes can read or
+// rotate the log at any moment.
+#include "server/zelLogger.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/core/StrUtils.h"
+#include "platform/core/Threads.h"
+
+namespace zel {
+
+namespace {
+
+// Settings may arrive written with Windows delimiters; the log only ever uses "/".
+std::string NormalisedFolder(std::string_view value) {
+  std::string folder = ReplaceAll(value, "\\", "/");
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
+
+// Appends the whole text to the file with one write where possible; false on any failure.
+bool AppendToFile(const std::string& fileName, std::string_view text) {
+  const int fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = true;
+  while (!text.empty()) {
+    const ssize_t written = ::write(fd, text.data(), text.size());
+    if (written <= 0) {
+      ok = false;
+      break;
+    }
+    text.remove_prefix(static_cast<size_t>(written));
+  }
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
+TZelLogger::TZelLogger()
+    : rootPath_(ExecutableFolder()), clock_([] { return Now(); }), threadId_(&CurrentThreadId32) {}
+
+std::string TZelLogger::ExecutableFolder() {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return "./";
+  return NormalisedFolder(exe.parent_path().string());
+}
+
+std::string TZelLogger::RootPath() const {
+  std::lock_guard guard(lock_);
+  return rootPath_;
+}
+
+void TZelLogger::SetRootPath(std::string_view value) {
+  std::string folder = value.empty() ? ExecutableFolder() : NormalisedFolder(value);
+  std::lock_guard guard(lock_);
+  rootPath_ = std::move(folder);
+}
+
+std::string TZelLogger::Path() const {
+  std::lock_guard guard(lock_);
+  return path_;
+}
+
+void TZelLogger::SetPath(std::string_view value) {
+  std::string folder = NormalisedFolder(value);
+  std::lock_guard guard(lock_);
+  path_ = std::move(folder);
+}
+
+std::string TZelLogger::ModuleName() const {
+  std::lock_guard guard(lock_);
+  return moduleName_;
+}
+
+void TZelLogger::SetModuleName(std::string_view value) {
+  std::lock_guard guard(lock_);
+  moduleName_ = value;
+}
+
+std::string TZelLogger::FileNamePrefix() const {
+  std::lock_guard guard(lock_);
+  return fileNamePrefix_;
+}
+
+void TZelLogger::SetFileNamePrefix(std::string_view value) {
+  std::lock_guard guard(lock_);
+  fileNamePrefix_ = value;
+}
+
+bool TZelLogger::Enabled() const {
+  std::lock_guard guard(lock_);
+  return enabled_;
+}
+
+void TZelLogger::SetEnabled(bool value) {
+  std::lock_guard guard(lock_);
+  enabled_ = value;
+}
+
+void TZelLogger::SetClock(TClock clock) {
+  std::lock_guard guard(lock_);
+  clock_ = std::move(clock);
+}
+
+void TZelLogger::SetThreadIdSource(TThreadIdSource source) {
+  std::lock_guard guard(lock_);
+  threadId_ = std::move(source);
+}
+
+void TZelLogger::Log(std::string_view message) { LogIn("", message, ""); }
+
+void TZelLogger::Log(std::string_view context, std::string_view message) { LogIn(context, message, ""); }
+
+std::string TZelLogger::FormatLine(std::string_view moduleName, uint32_t threadId, TDateTime time,
+                                   std::string_view context, std::string_view message) {
+  char thread[16];
+  std::snprintf(thread, sizeof thread, "%08X: ", threadId);
+  std::string line;
+  line.reserve(moduleName.size() + context.size() + message.size() + 32);
+  line.append(moduleName).append(": ").append(thread);
+  line.append(FormatDateTime("hh:nn:ss ", time));
+  line.append("[").append(context).append("]:").append(message).append("\r\n");
+  return line;
+}
+
+std::string TZelLogger::FileNameFor(TDateTime time, std::string_view subFolder) const {
+  std::lock_guard guard(lock_);
+  return FileNameLocked(time, subFolder);
+}
+
+std::string TZelLogger::FileNameLocked(TDateTime time, std::string_view subFolder) const {
+  std::string name = rootPath_ + path_;
+  if (!subFolder.empty()) name += NormalisedFolder(subFolder);
+  name += fileNamePrefix_.empty() ? "A" : fileNamePrefix_;
+  name += FormatDateTime("yyyy-mm-dd\".log\"", time);
+  return name;
+}
+
+void TZelLogger::LogIn(std::string_view context, std::string_view message, std::string_view subFolder) {
+  std::lock_guard guard(lock_);
+  if (!enabled_) return;
+  try {
+    const TDateTime time = clock_();  // one instant for both the file name and the line
+    const std::string fileName = FileNameLocked(time, subFolder);
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(fileName).parent_path(), ec);
+    if (ec) return;
+    AppendToFile(fileName, FormatLine(moduleName_, threadId_(), time, context, message));
+  } catch (...) {
+    // A failed entry is lost without a report; the caller must not fail because of its log.
+  }
+}
+
+}  // namespace zel
