@@ -1,0 +1,358 @@
+#include "server/zelGUICompression.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+#include <future>
+#include <list>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/StrUtils.h"
+
+namespace zel {
+
+// ---------------------------------------------------------------------------------------------
+// zlib streams
+
+namespace {
+
+constexpr int kGzipWindowBits = 31;     // 15 bits of window plus the gzip wrapper
+constexpr int kDeflateWindowBits = 15;  // zlib wrapper
+constexpr int kMemoryLevel = 8;
+constexpr size_t kMaxChunk = 1u << 30;  // zlib counts in 32-bit units
+
+std::string ZLibMessage(const z_stream& stream, int code) {
+  return std::string("zlib: ") + (stream.msg ? stream.msg : zError(code));
+}
+
+// One deflate stream, kept by a thread for many compressions.
+class TDeflater {
+ public:
+  TDeflater(bool gzip, int level) : gzip_(gzip), level_(level) {
+    const int rc = deflateInit2(&stream_, level, Z_DEFLATED, gzip ? kGzipWindowBits : kDeflateWindowBits,
+                                kMemoryLevel, Z_DEFAULT_STRATEGY);
+    if (rc != Z_OK) throw EZelCompressionError(ZLibMessage(stream_, rc));
+  }
+  ~TDeflater() { deflateEnd(&stream_); }
+  TDeflater(const TDeflater&) = delete;
+  TDeflater& operator=(const TDeflater&) = delete;
+
+  bool Matches(bool gzip, int level) const { return gzip_ == gzip && level_ == level; }
+
+  std::string Compress(std::string_view input) {
+    int rc = deflateReset(&stream_);
+    if (rc != Z_OK) throw EZelCompressionError(ZLibMessage(stream_, rc));
+    std::string out(deflateBound(&stream_, input.size()), '\0');
+    size_t produced = 0;
+    for (;;) {
+      if (stream_.avail_in == 0 && !input.empty()) {
+        const size_t chunk = std::min(input.size(), kMaxChunk);
+        stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+        stream_.avail_in = static_cast<uInt>(chunk);
+        input.remove_prefix(chunk);
+      }
+      if (produced == out.size()) out.resize(out.size() + 65536);
+      const size_t room = std::min(out.size() - produced, kMaxChunk);
+      stream_.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
+      stream_.avail_out = static_cast<uInt>(room);
+      const int flush = input.empty() ? Z_FINISH : Z_NO_FLUSH;
+      rc = deflate(&stream_, flush);
+      produced += room - stream_.avail_out;
+      if (rc == Z_STREAM_END) break;
+      if (rc != Z_OK && rc != Z_BUF_ERROR) throw EZelCompressionError(ZLibMessage(stream_, rc));
+    }
+    out.resize(produced);
+    return out;
+  }
+
+ private:
+  z_stream stream_{};
+  bool gzip_;
+  int level_;
+};
+
+}  // namespace
+
+std::string ZLibCompress(std::string_view input, bool gzip, int level) {
+  // A server uses one level, so a thread holds one or two streams; they go when the thread ends.
+  thread_local std::vector<std::unique_ptr<TDeflater>> streams;
+  auto it = std::find_if(streams.begin(), streams.end(), [&](auto& d) { return d->Matches(gzip, level); });
+  if (it == streams.end()) {
+    streams.push_back(std::make_unique<TDeflater>(gzip, level));
+    it = streams.end() - 1;
+  }
+  try {
+    return (*it)->Compress(input);
+  } catch (...) {
+    streams.erase(it);  // its state after a failure is unknown
+    throw;
+  }
+}
+
+int ZLibLevel(TZCompressionLevel level) {
+  switch (level) {
+    case zcNone: return 0;
+    case zcFastest: return 1;
+    case zcDefault: return Z_DEFAULT_COMPRESSION;
+    case zcMax: return 9;
+    default: return 1 + (level - zcLevel1);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cache of compressed files
+
+using TSharedBytes = std::shared_ptr<const std::string>;
+
+// Compressed files by (path, encoding, level), each for one version (size, modification time) of its
+// file; a changed file replaces its entry. The first request for a version compresses it while later
+// requests for the same version wait for that result instead of compressing it again.
+class TZelCompressedFileCache {
+ public:
+  explicit TZelCompressedFileCache(size_t limit) : limit_(limit) {}
+
+  template <typename Compress>
+  TSharedBytes Get(const std::string& key, int64_t size, int64_t mtimeNs, Compress&& compress) {
+    std::unique_lock guard(lock_);
+    auto it = entries_.find(key);
+    if (it != entries_.end() && it->second.size == size && it->second.mtimeNs == mtimeNs) {
+      if (it->second.ready) lru_.splice(lru_.begin(), lru_, it->second.lruPos);
+      std::shared_future<TSharedBytes> pending = it->second.bytes;
+      guard.unlock();
+      return pending.get();  // waits while another thread compresses; rethrows its failure
+    }
+    if (it != entries_.end()) Remove(it);
+
+    std::promise<TSharedBytes> promise;
+    const uint64_t ticket = ++lastTicket_;
+    entries_.emplace(key, TEntry{size, mtimeNs, promise.get_future().share(), ticket});
+    guard.unlock();
+
+    TSharedBytes bytes;
+    try {
+      bytes = std::make_shared<const std::string>(compress());
+    } catch (...) {
+      promise.set_exception(std::current_exception());
+      guard.lock();
+      if (auto mine = FindTicket(key, ticket); mine != entries_.end()) entries_.erase(mine);
+      throw;
+    }
+    promise.set_value(bytes);
+
+    guard.lock();
+    if (auto mine = FindTicket(key, ticket); mine != entries_.end()) {
+      mine->second.ready = true;
+      mine->second.cost = bytes->size();
+      lru_.push_front(key);
+      mine->second.lruPos = lru_.begin();
+      total_ += bytes->size();
+      Evict();
+    }
+    return bytes;
+  }
+
+  void SetLimit(size_t limit) {
+    std::lock_guard guard(lock_);
+    limit_ = limit;
+    Evict();
+  }
+  size_t Bytes() const {
+    std::lock_guard guard(lock_);
+    return total_;
+  }
+  size_t Count() const {
+    std::lock_guard guard(lock_);
+    return lru_.size();
+  }
+
+ private:
+  struct TEntry {
+    int64_t size;
+    int64_t mtimeNs;
+    std::shared_future<TSharedBytes> bytes;
+    uint64_t ticket;  // tells the compressing thread whether its entry is still the one in the map
+    bool ready = false;
+    size_t cost = 0;
+    std::list<std::string>::iterator lruPos{};
+  };
+  using TMap = std::unordered_map<std::string, TEntry>;
+
+  TMap::iterator FindTicket(const std::string& key, uint64_t ticket) {
+    auto it = entries_.find(key);
+    return it != entries_.end() && it->second.ticket == ticket ? it : entries_.end();
+  }
+
+  void Remove(TMap::iterator it) {
+    if (it->second.ready) {
+      total_ -= it->second.cost;
+      lru_.erase(it->second.lruPos);
+    }
+    entries_.erase(it);
+  }
+
+  void Evict() {
+    while (total_ > limit_ && !lru_.empty()) Remove(entries_.find(lru_.back()));
+  }
+
+  mutable std::mutex lock_;
+  size_t limit_;
+  size_t total_ = 0;
+  uint64_t lastTicket_ = 0;
+  TMap entries_;
+  std::list<std::string> lru_;  // keys of finished entries, most recently used first
+};
+
+// ---------------------------------------------------------------------------------------------
+// Compression settings and engine
+
+namespace {
+
+// A file opened for reading, with the version facts the cache keys on.
+class TReadOnlyFile {
+ public:
+  explicit TReadOnlyFile(const std::string& name) : fd_(::open(name.c_str(), O_RDONLY | O_CLOEXEC)) {
+    struct stat info {};
+    if (fd_ < 0 || ::fstat(fd_, &info) != 0) throw std::runtime_error("Cannot open file " + name);
+    size_ = info.st_size;
+    mtimeNs_ = int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    name_ = name;
+  }
+  ~TReadOnlyFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  TReadOnlyFile(const TReadOnlyFile&) = delete;
+  TReadOnlyFile& operator=(const TReadOnlyFile&) = delete;
+
+  int64_t Size() const { return size_; }
+  int64_t MTimeNs() const { return mtimeNs_; }
+
+  std::string ReadAll() {
+    std::string bytes(static_cast<size_t>(size_), '\0');
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::pread(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+      if (n < 0) throw std::runtime_error("Cannot read file " + name_);
+      if (n == 0) break;  // the file shrank while we read it
+      done += static_cast<size_t>(n);
+    }
+    bytes.resize(done);
+    return bytes;
+  }
+
+ private:
+  int fd_;
+  int64_t size_ = 0;
+  int64_t mtimeNs_ = 0;
+  std::string name_;
+};
+
+// Text length as the browser's strings count it (UTF-16 units) for UTF-8 bytes.
+size_t TextLength(std::string_view utf8) {
+  size_t units = 0;
+  for (unsigned char c : utf8) {
+    if ((c & 0xC0) != 0x80) ++units;  // a character starts here
+    if (c >= 0xF0) ++units;           // four-byte characters take two units
+  }
+  return units;
+}
+
+}  // namespace
+
+TZelHTTPCompression::TZelHTTPCompression()
+    : cache_(std::make_unique<TZelCompressedFileCache>(kDefaultCacheLimit)) {}
+
+TZelHTTPCompression::~TZelHTTPCompression() = default;
+
+TZelEncodingChoice TZelHTTPCompression::ChooseEncoding(std::string_view acceptEncoding) {
+  TZelEncodingChoice choice;
+  choice.Gzip = ContainsText(acceptEncoding, "gzip");
+  choice.Supported = choice.Gzip || ContainsText(acceptEncoding, "deflate");
+  return choice;
+}
+
+bool TZelHTTPCompression::Applies(const TZelEncodingChoice& choice) const {
+  return enabled_ && choice.Supported && level_ != zcNone;
+}
+
+void TZelHTTPCompression::CountTotals(int64_t before, int64_t after) {
+  std::lock_guard guard(totalsLock_);
+  bytesBefore_ += before;
+  bytesAfter_ += after;
+  if (bytesBefore_ != 0) ratio_ = 1.0 - double(bytesAfter_) / double(bytesBefore_);
+}
+
+double TZelHTTPCompression::GetRatio() const {
+  std::lock_guard guard(totalsLock_);
+  return ratio_;
+}
+
+int64_t TZelHTTPCompression::BytesBefore() const {
+  std::lock_guard guard(totalsLock_);
+  return bytesBefore_;
+}
+
+int64_t TZelHTTPCompression::BytesAfter() const {
+  std::lock_guard guard(totalsLock_);
+  return bytesAfter_;
+}
+
+TZelEncodedContent TZelHTTPCompression::OpenFile(const TZelEncodingChoice& choice, const std::string& fileName,
+                                                 std::string_view mimeType) {
+  if (!Applies(choice) || (options_.Contains(coTextFilesOnly) && !StartsText("text", mimeType))) {
+    auto stream = std::make_unique<http::TFileContentStream>(fileName);
+    CountTotals(stream->Size(), stream->Size());
+    return {std::move(stream), ""};
+  }
+  const bool gzip = choice.Gzip;
+  const int level = ZLibLevel(level_);
+  std::string encoding = gzip ? "gzip" : "deflate";
+
+  TReadOnlyFile file(fileName);
+  std::string key = fileName;
+  key.append(1, '\0').append(encoding).append(1, '\0').append(std::to_string(level));
+  TSharedBytes bytes = cache_->Get(key, file.Size(), file.MTimeNs(),
+                                   [&] { return ZLibCompress(file.ReadAll(), gzip, level); });
+  CountTotals(file.Size(), static_cast<int64_t>(bytes->size()));
+  return {std::make_unique<http::TMemoryContentStream>(std::move(bytes)), std::move(encoding)};
+}
+
+TZelEncodedContent TZelHTTPCompression::CompressText(const TZelEncodingChoice& choice, std::string_view bytes) {
+  if (!Applies(choice)) {
+    CountTotals(bytes.size(), bytes.size());
+    return {std::make_unique<http::TMemoryContentStream>(std::string(bytes)), ""};
+  }
+  std::string compressed = ZLibCompress(bytes, choice.Gzip, ZLibLevel(level_));
+  CountTotals(bytes.size(), compressed.size());
+  return {std::make_unique<http::TMemoryContentStream>(std::move(compressed)), choice.Gzip ? "gzip" : "deflate"};
+}
+
+void TZelHTTPCompression::CompressResponse(const http::TIdHTTPRequestInfo& request,
+                                           http::TIdHTTPResponseInfo& response) {
+  const TZelEncodingChoice choice = ChooseEncoding(request.AcceptEncoding);
+  if (!choice.Supported || !enabled_ || !options_.Contains(coResponseText)) return;
+
+  const std::string& text = response.ContentText;
+  if (minTextSize_ < 0 || TextLength(text) > static_cast<size_t>(minTextSize_)) {
+    if (!response.ContentStream) {
+      // The response text is already UTF-8, the only character set the server answers in.
+      TZelEncodedContent content = CompressText(choice, text);
+      response.ContentText.clear();
+      response.ContentLength = content.Stream->Size();
+      response.ContentEncoding = std::move(content.Encoding);
+      response.ContentStream = std::move(content.Stream);
+      return;
+    }
+  }
+  CountTotals(text.size(), text.size());
+}
+
+void TZelHTTPCompression::SetCacheLimit(size_t bytes) { cache_->SetLimit(bytes); }
+size_t TZelHTTPCompression::CachedBytes() const { return cache_->Bytes(); }
+size_t TZelHTTPCompression::CachedFiles() const { return cache_->Count(); }
+
+}  // namespace zel
