@@ -147,10 +147,11 @@ class TZelCompressedFileCache {
     guard.lock();
     if (auto mine = FindTicket(key, ticket); mine != entries_.end()) {
       mine->second.ready = true;
-      mine->second.cost = bytes->size();
+      // The bookkeeping counts too, so that many small files cannot outgrow the bound.
+      mine->second.cost = bytes->size() + 2 * key.size() + kEntryOverhead;
       lru_.push_front(key);
       mine->second.lruPos = lru_.begin();
-      total_ += bytes->size();
+      total_ += mine->second.cost;
       Evict();
     }
     return bytes;
@@ -198,6 +199,8 @@ class TZelCompressedFileCache {
   void Evict() {
     while (total_ > limit_ && !lru_.empty()) Remove(entries_.find(lru_.back()));
   }
+
+  static constexpr size_t kEntryOverhead = 160;  // map node, list node, future state
 
   mutable std::mutex lock_;
   size_t limit_;

@@ -102,7 +102,8 @@ class TZelHTTPCompression {
   int64_t BytesBefore() const;
   int64_t BytesAfter() const;
 
-  // The cache of compressed files: its bound in bytes (0 keeps nothing), and what it holds now.
+  // The cache of compressed files: its bound in bytes (0 keeps nothing), and what it holds now
+  // (compressed bytes plus bookkeeping).
   void SetCacheLimit(size_t bytes);
   size_t CachedBytes() const;
   size_t CachedFiles() const;
