@@ -44,7 +44,8 @@ class TIdHTTPRequestInfo {
   std::string AcceptEncoding;
   std::string Version;         // "HTTP/1.1" or "HTTP/1.0"
   THeaderList RawHeaders;      // every header in arrival order
-  std::string RawHeadersText;  // the header block as received, for byte counting
+  std::string RawHeadersText;  // the header lines as received after the request line, with the
+                               // empty line that ends them (for byte counting)
   THeaderList Params;          // UnparsedParams split at "&", names and values form-decoded
   std::vector<TIdHTTPCookie> Cookies;  // parsed from the "Cookie" headers
 

@@ -1,0 +1,84 @@
+// One accepted connection and the thread that serves it: optional TLS handshake, then requests in
+// a loop (read head, read body, call the server's handler, write the answer) until the connection
+// closes, fails, times out or the server stops.
+#pragma once
+
+#include <atomic>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Threads.h"
+#include "platform/http/HttpServer.h"
+#include "platform/http/SocketStream.h"
+
+namespace zel::http {
+
+class THttpConnection;
+
+// What a connection tells the server that accepted it.
+class TConnectionOwner {
+ public:
+  virtual ~TConnectionOwner() = default;
+  // Called on the connection's own thread as its very last step; the socket is closed by then.
+  virtual void ConnectionFinished(THttpConnection& connection) = 0;
+};
+
+class THttpConnection {
+ public:
+  // `tls` is null for a plain connection; `stopping` is the server's stop flag.
+  THttpConnection(TIdHTTPServer& server, TConnectionOwner& owner, boost::asio::ip::tcp::socket socket,
+                  boost::asio::ssl::context* tls, uint64_t id, uint16_t localPort,
+                  const std::atomic<bool>& stopping);
+  THttpConnection(const THttpConnection&) = delete;
+  THttpConnection& operator=(const THttpConnection&) = delete;
+
+  void Start(size_t stackBytes);  // starts the serving thread
+  void Join() { thread_.Join(); }
+  // Wakes a blocked read or write from another thread; the connection then ends by itself.
+  void Interrupt();
+  void CloseSocket() { stream_.Close(); }
+
+ private:
+  enum class TStep { Continue, Close, Linger };
+
+  void Run();
+  void RunProtected();
+  template <class Stream> void Serve(Stream& stream);
+  template <class Stream> TStep ServeOne(Stream& stream);
+  template <class Stream> bool WaitForRequest(Stream& stream);
+  template <class Stream> int ReadHead(Stream& stream, size_t& headLength, bool& ok);
+  template <class Stream, class HeadParser>
+  int ReadBody(Stream& stream, HeadParser& parser, TIdHTTPRequestInfo& request, bool& ok);
+  template <class Stream>
+  bool SendResponse(Stream& stream, TIdHTTPResponseInfo& response, bool headOnly, bool keepAlive);
+  template <class Stream> TStep Refuse(Stream& stream, int status);
+  template <class Stream> bool WriteAll(Stream& stream, std::string_view a, std::string_view b);
+
+  bool Check(const boost::system::error_code& ec);  // false on a quiet end; throws on others
+  const std::string& HttpDate();
+  void Report(const std::exception& e);
+
+  TIdHTTPServer& server_;
+  TConnectionOwner& owner_;
+  TSocketStream stream_;
+  boost::asio::ssl::context* tls_;
+  const std::atomic<bool>& stopping_;
+  std::unique_ptr<TIdContext> context_;
+  zel::Thread thread_;
+  uint64_t id_;
+  uint16_t localPort_;
+  // Reused from request to request.
+  boost::beast::flat_buffer buffer_;  // received, not yet consumed (may hold a pipelined request)
+  std::string head_;
+  std::vector<char> chunk_;
+  std::time_t dateSecond_ = 0;
+  std::string date_;
+};
+
+}  // namespace zel::http

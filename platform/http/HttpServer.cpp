@@ -1,0 +1,272 @@
+#include "platform/http/HttpServer.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/write.hpp>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <unordered_map>
+
+#include <openssl/ssl.h>
+
+#include "platform/core/Threads.h"
+#include "platform/http/HttpConnection.h"
+#include "platform/http/ResponseHead.h"
+
+namespace zel::http {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+using boost::system::error_code;
+
+namespace {
+
+constexpr size_t kAcceptorStackBytes = 128 * 1024;
+
+// Loads certificate chain and key; throws std::runtime_error naming the file that failed.
+std::unique_ptr<asio::ssl::context> MakeTlsContext(const TTlsConfig& tls) {
+  auto context = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
+  // TLS 1.2 and 1.3 only: older protocol versions are refused by current OpenSSL builds anyway.
+  SSL_CTX_set_min_proto_version(context->native_handle(), TLS1_2_VERSION);
+  context->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                       asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
+                       asio::ssl::context::no_tlsv1_1 | asio::ssl::context::single_dh_use);
+  std::string password = tls.Password;
+  context->set_password_callback(
+      [password](size_t, asio::ssl::context::password_purpose) { return password; });
+  auto load = [](const std::string& what, const std::string& file, auto&& action) {
+    error_code ec;
+    action(ec);
+    if (ec) throw std::runtime_error("Cannot load TLS " + what + " \"" + file + "\": " + ec.message());
+  };
+  load("certificate", tls.CertFile,
+       [&](error_code& ec) { context->use_certificate_chain_file(tls.CertFile, ec); });
+  load("private key", tls.KeyFile,
+       [&](error_code& ec) { context->use_private_key_file(tls.KeyFile, asio::ssl::context::pem, ec); });
+  if (SSL_CTX_check_private_key(context->native_handle()) != 1)
+    throw std::runtime_error("TLS private key \"" + tls.KeyFile + "\" does not match certificate \"" +
+                             tls.CertFile + "\"");
+  // The root file completes the chain sent to clients; it is optional.
+  if (!tls.RootCertFile.empty() && std::filesystem::exists(tls.RootCertFile))
+    load("root certificate", tls.RootCertFile,
+         [&](error_code& ec) { context->load_verify_file(tls.RootCertFile, ec); });
+  return context;
+}
+
+}  // namespace
+
+// A running server: listeners with their acceptor threads, and the open connections.
+class TIdHTTPServer::Impl : public TConnectionOwner {
+ public:
+  explicit Impl(TIdHTTPServer& owner) : owner_(owner) {}
+  ~Impl() override { Stop(); }
+
+  void Start();
+  void Stop();
+  std::vector<uint16_t> Ports() const;
+  int Count();
+  void ConnectionFinished(THttpConnection& connection) override;
+
+ private:
+  struct TListener {
+    explicit TListener(asio::io_context& io) : Acceptor(io) {}
+    tcp::acceptor Acceptor;
+    uint16_t Port = 0;
+    zel::Thread Thread;
+  };
+
+  void Listen(const TBinding& binding);
+  void AcceptLoop(TListener& listener);
+  void Admit(tcp::socket socket, uint16_t port);
+  static void TurnAway(tcp::socket& socket, bool tls, const std::string& serverSoftware);
+  void Reap();
+  void ReportListenError(const std::exception& e);
+
+  TIdHTTPServer& owner_;
+  asio::io_context io_;  // gives sockets an executor; all I/O here is synchronous
+  std::unique_ptr<asio::ssl::context> tls_;
+  std::vector<std::unique_ptr<TListener>> listeners_;
+  int wake_[2] = {-1, -1};  // written once to wake the acceptor threads on stop
+  std::atomic<bool> stopping_{false};
+
+  std::mutex mutex_;  // guards the two connection lists and nextId_
+  std::condition_variable allFinished_;
+  std::unordered_map<THttpConnection*, std::unique_ptr<THttpConnection>> open_;
+  std::vector<std::unique_ptr<THttpConnection>> finished_;  // threads still to be joined
+  uint64_t nextId_ = 0;
+};
+
+void TIdHTTPServer::Impl::Start() {
+  const THttpServerConfig& config = owner_.Config();
+  if (config.Tls.Enabled) tls_ = MakeTlsContext(config.Tls);
+  if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("Cannot create wake pipe");
+  for (const TBinding& binding : config.Bindings) Listen(binding);
+  for (auto& listener : listeners_) {
+    TListener* l = listener.get();
+    l->Thread = zel::Thread(kAcceptorStackBytes, [this, l] { AcceptLoop(*l); });
+  }
+}
+
+void TIdHTTPServer::Impl::Listen(const TBinding& binding) {
+  auto listener = std::make_unique<TListener>(io_);
+  error_code ec;
+  tcp::endpoint endpoint(asio::ip::make_address(binding.IP, ec), binding.Port);
+  if (ec) throw std::runtime_error("Invalid listen address \"" + binding.IP + "\"");
+  tcp::acceptor& acceptor = listener->Acceptor;
+  acceptor.open(endpoint.protocol(), ec);
+  if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+  if (!ec) acceptor.bind(endpoint, ec);
+  if (!ec) acceptor.listen(owner_.Config().ListenQueue, ec);
+  if (!ec) acceptor.non_blocking(true, ec);
+  if (ec)
+    throw std::runtime_error("Could not bind socket " + binding.IP + ":" + std::to_string(binding.Port) +
+                             ": " + ec.message());
+  listener->Port = acceptor.local_endpoint().port();
+  listeners_.push_back(std::move(listener));
+}
+
+void TIdHTTPServer::Impl::AcceptLoop(TListener& listener) {
+  int fd = listener.Acceptor.native_handle();
+  while (!stopping_) {
+    pollfd fds[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) continue;  // EINTR
+    if (fds[1].revents != 0) break;
+    error_code ec;
+    tcp::socket socket = listener.Acceptor.accept(ec);
+    if (ec == asio::error::would_block || ec == asio::error::try_again) continue;
+    if (ec) {
+      ReportListenError(boost::system::system_error(ec, "accept"));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // e.g. out of descriptors: do not spin
+      continue;
+    }
+    Reap();
+    Admit(std::move(socket), listener.Port);
+  }
+}
+
+void TIdHTTPServer::Impl::Admit(tcp::socket socket, uint16_t port) {
+  const THttpServerConfig& config = owner_.Config();
+  bool tls = tls_ && (!owner_.OnQuerySSLPort || owner_.OnQuerySSLPort(port));
+  std::lock_guard lock(mutex_);
+  if (config.MaxConnections > 0 && static_cast<int>(open_.size()) >= config.MaxConnections) {
+    TurnAway(socket, tls, config.ServerSoftware);
+    return;
+  }
+  auto connection = std::make_unique<THttpConnection>(owner_, *this, std::move(socket), tls ? tls_.get() : nullptr,
+                                                       ++nextId_, port, stopping_);
+  THttpConnection* raw = connection.get();
+  open_.emplace(raw, std::move(connection));
+  try {
+    // Under the lock, so the thread cannot report itself finished before it is recorded.
+    raw->Start(config.ThreadStackBytes);
+  } catch (const std::exception& e) {
+    raw->CloseSocket();
+    open_.erase(raw);
+    ReportListenError(e);
+  }
+}
+
+// Refuses a connection beyond the limit: 503 on a plain port, a plain close on a TLS port.
+void TIdHTTPServer::Impl::TurnAway(tcp::socket& socket, bool tls, const std::string& serverSoftware) {
+  error_code ec;
+  if (!tls) {
+    socket.non_blocking(true, ec);
+    std::string answer = PlainStatusResponse(503, serverSoftware);
+    asio::write(socket, asio::buffer(answer), ec);
+    socket.shutdown(tcp::socket::shutdown_send, ec);
+  }
+  socket.close(ec);
+}
+
+void TIdHTTPServer::Impl::ConnectionFinished(THttpConnection& connection) {
+  std::lock_guard lock(mutex_);
+  connection.CloseSocket();
+  auto it = open_.find(&connection);
+  finished_.push_back(std::move(it->second));
+  open_.erase(it);
+  if (open_.empty()) allFinished_.notify_all();
+}
+
+void TIdHTTPServer::Impl::Reap() {
+  std::vector<std::unique_ptr<THttpConnection>> done;
+  {
+    std::lock_guard lock(mutex_);
+    done.swap(finished_);
+  }
+  for (auto& connection : done) connection->Join();
+}
+
+void TIdHTTPServer::Impl::Stop() {
+  if (stopping_.exchange(true)) return;
+  if (wake_[1] >= 0) {
+    char byte = 1;
+    [[maybe_unused]] auto written = ::write(wake_[1], &byte, 1);
+  }
+  for (auto& listener : listeners_) listener->Thread.Join();
+  listeners_.clear();  // closes the listening sockets
+  {
+    std::unique_lock lock(mutex_);
+    for (auto& [raw, connection] : open_) raw->Interrupt();
+    // A handler that is still running is waited for: it owns its request and response objects.
+    allFinished_.wait(lock, [this] { return open_.empty(); });
+  }
+  Reap();
+  for (int& fd : wake_) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+}
+
+std::vector<uint16_t> TIdHTTPServer::Impl::Ports() const {
+  std::vector<uint16_t> ports;
+  for (const auto& listener : listeners_) ports.push_back(listener->Port);
+  return ports;
+}
+
+int TIdHTTPServer::Impl::Count() {
+  std::lock_guard lock(mutex_);
+  return static_cast<int>(open_.size());
+}
+
+void TIdHTTPServer::Impl::ReportListenError(const std::exception& e) {
+  if (!owner_.OnListenException) return;
+  try {
+    owner_.OnListenException(e);
+  } catch (...) {
+    // the acceptor keeps running whatever the report does
+  }
+}
+
+// ---- TIdHTTPServer ----
+
+TIdHTTPServer::TIdHTTPServer(THttpServerConfig config) : config_(std::move(config)) {}
+
+TIdHTTPServer::~TIdHTTPServer() { SetActive(false); }
+
+void TIdHTTPServer::SetActive(bool active) {
+  if (active == Active()) return;
+  if (!active) {
+    impl_->Stop();
+    impl_.reset();
+    return;
+  }
+  auto impl = std::make_unique<Impl>(*this);
+  impl->Start();  // on failure the half-started Impl stops itself in its destructor
+  impl_ = std::move(impl);
+}
+
+bool TIdHTTPServer::Active() const { return impl_ != nullptr; }
+
+std::vector<uint16_t> TIdHTTPServer::BoundPorts() const { return impl_ ? impl_->Ports() : std::vector<uint16_t>{}; }
+
+int TIdHTTPServer::ConnectionCount() const { return impl_ ? impl_->Count() : 0; }
+
+}  // namespace zel::http
