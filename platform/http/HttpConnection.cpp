@@ -253,7 +253,12 @@ int THttpConnection::ReadBody(Stream& stream, HeadParser& parser, TIdHTTPRequest
   ok = true;
   stream_.SetReadLimits(Clock::time_point::max(), config.BodyTimeoutMs);
   std::unique_ptr<TBodySink> sink;
-  if (server_.OnCreateBodySink) sink = server_.OnCreateBodySink(*context_, request);
+  try {
+    if (server_.OnCreateBodySink) sink = server_.OnCreateBodySink(*context_, request);
+  } catch (const std::exception& e) {
+    refusalText_ = e.what();
+    return 500;
+  }
   auto declared = parser.content_length();
   if (!sink && declared && *declared > config.MaxBodyBytes) return 413;
   if (request.Version == "HTTP/1.1" && SameText(request.Header("Expect"), "100-continue")) {
@@ -280,19 +285,26 @@ int THttpConnection::ReadBody(Stream& stream, HeadParser& parser, TIdHTTPRequest
   bhttp::request_parser<bhttp::buffer_body> body(std::move(parser));
   body.body_limit(std::numeric_limits<uint64_t>::max());
   chunk_.resize(kBodyChunk);
-  while (!body.is_done()) {
-    body.get().body().data = chunk_.data();
-    body.get().body().size = chunk_.size();
-    bhttp::read(stream, buffer_, body, ec);
-    if (ec == bhttp::error::need_buffer) ec = {};
-    if (ec && IsParseError(ec) && !IsQuietEnd(ec)) return 400;
-    if (!Check(ec)) {
-      ok = false;
-      return kNoRefusal;
+  try {
+    while (!body.is_done()) {
+      body.get().body().data = chunk_.data();
+      body.get().body().size = chunk_.size();
+      bhttp::read(stream, buffer_, body, ec);
+      if (ec == bhttp::error::need_buffer) ec = {};
+      if (ec && IsParseError(ec) && !IsQuietEnd(ec)) return 400;
+      if (!Check(ec)) {
+        ok = false;
+        return kNoRefusal;
+      }
+      sink->Write(chunk_.data(), chunk_.size() - body.get().body().size);
     }
-    sink->Write(chunk_.data(), chunk_.size() - body.get().body().size);
+    sink->Finish();
+  } catch (const boost::system::system_error&) {
+    throw;
+  } catch (const std::exception& e) {
+    refusalText_ = e.what();  // the sink failed (disk full...): the client hears why
+    return 500;
   }
-  sink->Finish();
   return kNoRefusal;
 }
 
@@ -334,10 +346,15 @@ bool THttpConnection::SendResponse(Stream& stream, TIdHTTPResponseInfo& response
   return remaining == 0;  // a stream shorter than announced leaves the connection unusable
 }
 
+// Answers a request that is not handed to a handler, and ends the connection.
 template <class Stream>
 THttpConnection::TStep THttpConnection::Refuse(Stream& stream, int status) {
-  std::string answer = PlainStatusResponse(status, server_.Config().ServerSoftware);
-  return WriteAll(stream, answer, {}) ? TStep::Linger : TStep::Close;
+  TIdHTTPResponseInfo response;
+  response.ResponseNo = status;
+  response.ContentText = std::move(refusalText_);
+  if (!response.ContentText.empty()) response.ContentType = "text/html";
+  refusalText_.clear();
+  return SendResponse(stream, response, false, false) ? TStep::Linger : TStep::Close;
 }
 
 }  // namespace zel::http

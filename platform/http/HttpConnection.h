@@ -76,6 +76,7 @@ class THttpConnection {
   // Reused from request to request.
   boost::beast::flat_buffer buffer_;  // received, not yet consumed (may hold a pipelined request)
   std::string head_;
+  std::string refusalText_;  // body of the next refusal, when there is something to say
   std::vector<char> chunk_;
   std::time_t dateSecond_ = 0;
   std::string date_;

@@ -352,6 +352,12 @@ class TCollectingSink : public TBodySink {
   bool& finished_;
 };
 
+class TFailingSink : public TBodySink {
+ public:
+  void Write(const char*, size_t) override { throw std::runtime_error("Disk full"); }
+  void Finish() override {}
+};
+
 TEST_F(THttpServerTest, BodySinkTakesBodyBeyondTheLimit) {
   THttpServerConfig config = SmallConfig();
   config.MaxBodyBytes = 1000;
@@ -359,6 +365,7 @@ TEST_F(THttpServerTest, BodySinkTakesBodyBeyondTheLimit) {
   bool finished = false;
   configure_ = [&](TIdHTTPServer& server) {
     server.OnCreateBodySink = [&](TIdContext&, const TIdHTTPRequestInfo& request) -> std::unique_ptr<TBodySink> {
+      if (request.Document == "/fail") return std::make_unique<TFailingSink>();
       if (request.Document != "/upload") return nullptr;
       return std::make_unique<TCollectingSink>(received, finished);
     };
@@ -381,6 +388,12 @@ TEST_F(THttpServerTest, BodySinkTakesBodyBeyondTheLimit) {
   // Without a sink the same size is refused.
   TRawClient other(port_);
   EXPECT_EQ(other.Request("POST /other HTTP/1.1\r\nContent-Length: 3145728\r\n\r\n").Status, 413);
+  // A failing sink is answered with its message.
+  TRawClient failing(port_);
+  TRawResponse failed = failing.Request("POST /fail HTTP/1.1\r\nContent-Length: 5\r\n\r\nabcde");
+  EXPECT_EQ(failed.Status, 500);
+  EXPECT_EQ(failed.Body, "Disk full");
+  EXPECT_TRUE(failing.ClosedWithin(3000));
 }
 
 TEST_F(THttpServerTest, ContentStreamRangeIsStreamedAndFreed) {
