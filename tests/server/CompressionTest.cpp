@@ -1,0 +1,337 @@
+#include "server/zelGUICompression.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace zel {
+namespace {
+
+namespace fs = std::filesystem;
+
+const TZelEncodingChoice kGzip{true, true};
+const TZelEncodingChoice kDeflate{false, true};
+const TZelEncodingChoice kIdentity{false, false};
+
+std::string Inflate(std::string_view data, int windowBits) {
+  z_stream s{};
+  EXPECT_EQ(inflateInit2(&s, windowBits), Z_OK);
+  std::string out;
+  char buffer[16384];
+  s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  s.avail_in = static_cast<uInt>(data.size());
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    s.next_out = reinterpret_cast<Bytef*>(buffer);
+    s.avail_out = sizeof buffer;
+    rc = inflate(&s, Z_NO_FLUSH);
+    out.append(buffer, sizeof buffer - s.avail_out);
+  }
+  EXPECT_EQ(rc, Z_STREAM_END);
+  inflateEnd(&s);
+  return out;
+}
+
+std::string ReadStream(http::TContentStream& stream) {
+  std::string out;
+  char buffer[4096];
+  while (size_t n = stream.Read(buffer, sizeof buffer)) out.append(buffer, n);
+  return out;
+}
+
+// Bytes zlib cannot shrink, so compressed sizes are predictable.
+std::string RandomBytes(size_t size, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::string s(size, '\0');
+  for (char& c : s) c = static_cast<char>(gen());
+  return s;
+}
+
+std::string SomeText(size_t size) {
+  std::string s;
+  while (s.size() < size) s += "Ext.create('Ext.button.Button', {text: 'OK'}); ";
+  s.resize(size);
+  return s;
+}
+
+TEST(CompressionTest, EncodingFromAcceptEncoding) {
+  struct Case {
+    const char* header;
+    bool gzip, supported;
+  } cases[] = {
+      {"deflate, gzip", true, true},
+      {"DEFLATE", false, true},
+      {"identity", false, false},
+      {"", false, false},
+      {"gzip;q=0", true, true},  // quality values are not interpreted
+  };
+  for (const Case& c : cases) {
+    const TZelEncodingChoice choice = TZelHTTPCompression::ChooseEncoding(c.header);
+    EXPECT_EQ(choice.Gzip, c.gzip) << c.header;
+    EXPECT_EQ(choice.Supported, c.supported) << c.header;
+  }
+}
+
+TEST(CompressionTest, LevelsMapToZlib) {
+  EXPECT_EQ(ZLibLevel(zcNone), 0);
+  EXPECT_EQ(ZLibLevel(zcFastest), 1);
+  EXPECT_EQ(ZLibLevel(zcDefault), -1);
+  EXPECT_EQ(ZLibLevel(zcMax), 9);
+  EXPECT_EQ(ZLibLevel(zcLevel1), 1);
+  EXPECT_EQ(ZLibLevel(zcLevel9), 9);
+}
+
+TEST(CompressionTest, CompressedTextDecompressesToTheInput) {
+  const std::string text = SomeText(200000);
+  for (TZCompressionLevel level : {zcFastest, zcDefault, zcMax, zcLevel5}) {
+    TZelHTTPCompression compression;
+    compression.SetLevel(level);
+    for (int round = 0; round < 2; ++round) {  // the second round reuses this thread's streams
+      TZelEncodedContent gz = compression.CompressText(kGzip, text);
+      EXPECT_EQ(gz.Encoding, "gzip");
+      const std::string gzBytes = ReadStream(*gz.Stream);
+      EXPECT_EQ(gzBytes.substr(0, 2), "\x1f\x8b");
+      EXPECT_EQ(Inflate(gzBytes, 31), text);
+
+      TZelEncodedContent zl = compression.CompressText(kDeflate, text);
+      EXPECT_EQ(zl.Encoding, "deflate");
+      EXPECT_EQ(Inflate(ReadStream(*zl.Stream), 15), text);
+    }
+  }
+  // Empty input and input zlib cannot shrink still make valid streams.
+  EXPECT_EQ(Inflate(ZLibCompress("", true, 9), 31), "");
+  const std::string noise = RandomBytes(300000, 1);
+  EXPECT_EQ(Inflate(ZLibCompress(noise, false, 9), 15), noise);
+}
+
+TEST(CompressionTest, NothingCompressedWithoutSupportOrWithLevelNone) {
+  TZelHTTPCompression compression;
+  TZelEncodedContent plain = compression.CompressText(kIdentity, "abc");
+  EXPECT_EQ(plain.Encoding, "");
+  EXPECT_EQ(ReadStream(*plain.Stream), "abc");
+
+  compression.SetLevel(zcNone);
+  EXPECT_FALSE(compression.Applies(kGzip));
+  TZelEncodedContent none = compression.CompressText(kGzip, "abc");
+  EXPECT_EQ(none.Encoding, "");
+  EXPECT_EQ(ReadStream(*none.Stream), "abc");
+
+  compression.SetLevel(zcMax);
+  compression.SetEnabled(false);
+  EXPECT_FALSE(compression.Applies(kGzip));
+}
+
+TEST(CompressionTest, RatioIsOneMinusAfterOverBefore) {
+  {
+    TZelHTTPCompression compression;
+    EXPECT_EQ(compression.GetRatio(), 0.0);
+    compression.CompressText(kGzip, "");  // nothing before, something after: the ratio stays
+    EXPECT_GT(compression.BytesAfter(), 0);
+    EXPECT_EQ(compression.GetRatio(), 0.0);
+  }
+  TZelHTTPCompression compression;
+  compression.CompressText(kIdentity, std::string(1000, 'x'));
+  EXPECT_EQ(compression.GetRatio(), 0.0);
+
+  const std::string text = SomeText(5000);
+  const int64_t compressed = compression.CompressText(kGzip, text).Stream->Size();
+  EXPECT_EQ(compression.BytesBefore(), 6000);
+  EXPECT_EQ(compression.BytesAfter(), 1000 + compressed);
+  EXPECT_DOUBLE_EQ(compression.GetRatio(), 1.0 - double(1000 + compressed) / 6000.0);
+}
+
+class ResponseTest : public ::testing::Test {
+ protected:
+  void SetUp() override { request_.AcceptEncoding = "gzip, deflate"; }
+
+  http::TIdHTTPRequestInfo request_;
+  http::TIdHTTPResponseInfo response_;
+  TZelHTTPCompression compression_;
+};
+
+TEST_F(ResponseTest, TextAtMinTextSizeStaysAsItIs) {
+  response_.ContentText = SomeText(512);
+  compression_.CompressResponse(request_, response_);
+  EXPECT_EQ(response_.ContentText, SomeText(512));
+  EXPECT_EQ(response_.ContentStream, nullptr);
+  EXPECT_EQ(response_.ContentEncoding, "");
+  EXPECT_EQ(compression_.BytesBefore(), 512);
+  EXPECT_EQ(compression_.BytesAfter(), 512);
+
+  // Characters, not bytes, are measured: 300 two-byte characters are below the limit.
+  std::string accented;
+  for (int i = 0; i < 300; ++i) accented += "\xC3\xA9";
+  response_.ContentText = accented;
+  compression_.CompressResponse(request_, response_);
+  EXPECT_EQ(response_.ContentStream, nullptr);
+}
+
+TEST_F(ResponseTest, LongerTextBecomesACompressedStream) {
+  const std::string text = SomeText(513);
+  response_.ContentText = text;
+  compression_.CompressResponse(request_, response_);
+  ASSERT_NE(response_.ContentStream, nullptr);
+  EXPECT_EQ(response_.ContentText, "");
+  EXPECT_EQ(response_.ContentEncoding, "gzip");
+  EXPECT_EQ(response_.ContentLength, response_.ContentStream->Size());
+  EXPECT_EQ(Inflate(ReadStream(*response_.ContentStream), 31), text);
+  EXPECT_EQ(compression_.BytesBefore(), 513);
+}
+
+TEST_F(ResponseTest, LeftAloneWhenNotAcceptedOrNotWanted) {
+  struct Case {
+    const char* acceptEncoding;
+    bool enabled;
+    TZelCompressionOptions options;
+  } cases[] = {
+      {"identity", true, {coResponseText, coTextFilesOnly}},
+      {"gzip", false, {coResponseText, coTextFilesOnly}},
+      {"gzip", true, {coTextFilesOnly}},
+  };
+  for (const Case& c : cases) {
+    TZelHTTPCompression compression;
+    compression.SetEnabled(c.enabled);
+    compression.SetOptions(c.options);
+    request_.AcceptEncoding = c.acceptEncoding;
+    http::TIdHTTPResponseInfo response;
+    response.ContentText = SomeText(2000);
+    compression.CompressResponse(request_, response);
+    EXPECT_EQ(response.ContentText, SomeText(2000)) << c.acceptEncoding;
+    EXPECT_EQ(response.ContentStream, nullptr);
+    EXPECT_EQ(compression.BytesBefore(), 0);  // not counted either
+  }
+
+  // A response that already carries a stream keeps it; its text is counted as it is.
+  response_.ContentText = SomeText(2000);
+  response_.ContentStream = std::make_unique<http::TMemoryContentStream>(std::string("file"));
+  compression_.CompressResponse(request_, response_);
+  EXPECT_EQ(ReadStream(*response_.ContentStream), "file");
+  EXPECT_EQ(response_.ContentEncoding, "");
+  EXPECT_EQ(compression_.BytesAfter(), 2000);
+}
+
+class FileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "zel-compression-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Write(const std::string& name, const std::string& bytes) {
+    const fs::path file = dir_ / name;
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    return file.string();
+  }
+
+  // The shared bytes behind a compressed file answer.
+  const std::string* Open(const std::string& file, const TZelEncodingChoice& choice = kGzip) {
+    TZelEncodedContent content = compression_.OpenFile(choice, file, "text/javascript");
+    auto* memory = dynamic_cast<http::TMemoryContentStream*>(content.Stream.get());
+    EXPECT_NE(memory, nullptr);
+    streams_.push_back(std::move(content.Stream));  // keeps the bytes alive for address comparisons
+    return memory ? &memory->Bytes() : nullptr;
+  }
+
+  fs::path dir_;
+  TZelHTTPCompression compression_;
+  std::vector<std::unique_ptr<http::TContentStream>> streams_;
+};
+
+TEST_F(FileTest, TextFilesCompressedImagesSentAsTheyAre) {
+  const std::string css = SomeText(4000);
+  const std::string png = RandomBytes(3000, 2);
+  TZelEncodedContent cssContent = compression_.OpenFile(kGzip, Write("a.css", css), "text/css");
+  EXPECT_EQ(cssContent.Encoding, "gzip");
+  EXPECT_EQ(Inflate(ReadStream(*cssContent.Stream), 31), css);
+
+  TZelEncodedContent pngContent = compression_.OpenFile(kGzip, Write("a.png", png), "image/x-png");
+  EXPECT_EQ(pngContent.Encoding, "");
+  EXPECT_NE(dynamic_cast<http::TFileContentStream*>(pngContent.Stream.get()), nullptr);
+  EXPECT_EQ(ReadStream(*pngContent.Stream), png);
+
+  EXPECT_EQ(compression_.BytesBefore(), 7000);
+  EXPECT_EQ(compression_.BytesAfter(), cssContent.Stream->Size() + 3000);
+
+  compression_.SetOptions({coResponseText});
+  EXPECT_EQ(compression_.OpenFile(kDeflate, Write("b.png", png), "image/x-png").Encoding, "deflate");
+  compression_.SetLevel(zcNone);
+  EXPECT_EQ(compression_.OpenFile(kGzip, Write("c.css", css), "text/css").Encoding, "");
+
+  EXPECT_THROW(compression_.OpenFile(kGzip, (dir_ / "missing.css").string(), "text/css"), std::exception);
+  EXPECT_THROW(compression_.OpenFile(kIdentity, (dir_ / "missing.css").string(), "text/css"), std::exception);
+}
+
+TEST_F(FileTest, CacheServesTheSameBytesUntilTheFileChanges) {
+  const std::string file = Write("ext-all.js", SomeText(50000));
+  const std::string* first = Open(file);
+  EXPECT_EQ(Open(file), first);
+  EXPECT_NE(Open(file, kDeflate), first);  // each encoding has its entry
+  EXPECT_EQ(compression_.CachedFiles(), 2u);
+  // Every answer counts as if compressed for it.
+  EXPECT_EQ(compression_.BytesBefore(), 150000);
+
+  Write("ext-all.js", SomeText(50001));  // new size
+  const std::string* resized = Open(file);
+  EXPECT_NE(resized, first);
+  EXPECT_EQ(Inflate(*resized, 31), SomeText(50001));
+
+  // Same size, new content and modification time.
+  std::string changed = SomeText(50001);
+  changed[0] = '#';
+  Write("ext-all.js", changed);
+  fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(5));
+  const std::string* touched = Open(file);
+  EXPECT_NE(touched, resized);
+  EXPECT_EQ(Inflate(*touched, 31), changed);
+  EXPECT_EQ(compression_.CachedFiles(), 2u);  // the old versions were replaced
+}
+
+TEST_F(FileTest, CacheStaysWithinItsBoundDroppingTheLeastRecentlyUsed) {
+  // Incompressible files of 10000 bytes compress to a little more; two fit in 25000 bytes.
+  compression_.SetCacheLimit(25000);
+  const std::string a = Write("a.js", RandomBytes(10000, 10));
+  const std::string b = Write("b.js", RandomBytes(10000, 11));
+  const std::string c = Write("c.js", RandomBytes(10000, 12));
+  const std::string* a1 = Open(a);
+  const std::string* b1 = Open(b);
+  EXPECT_EQ(Open(a), a1);  // a is now the most recently used
+  Open(c);                 // b goes
+  EXPECT_EQ(compression_.CachedFiles(), 2u);
+  EXPECT_LE(compression_.CachedBytes(), 25000u);
+  EXPECT_EQ(Open(a), a1);
+  EXPECT_NE(Open(b), b1);
+
+  // A file larger than the whole bound is answered but not kept.
+  compression_.SetCacheLimit(5000);
+  EXPECT_EQ(compression_.CachedFiles(), 0u);
+  const std::string* big = Open(a);
+  EXPECT_EQ(Inflate(*big, 31), RandomBytes(10000, 10));
+  EXPECT_EQ(compression_.CachedBytes(), 0u);
+}
+
+// Concurrent first requests for one file: one thread compresses, the others get its result.
+TEST_F(FileTest, ConcurrentFirstRequestsShareOneCompression) {
+  const std::string file = Write("big.js", SomeText(2'000'000));
+  constexpr int kThreads = 6;
+  std::vector<std::unique_ptr<http::TContentStream>> results(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] { results[t] = compression_.OpenFile(kGzip, file, "text/javascript").Stream; });
+  }
+  for (auto& th : threads) th.join();
+  const auto& first = dynamic_cast<http::TMemoryContentStream&>(*results[0]).Bytes();
+  for (const auto& r : results) EXPECT_EQ(&dynamic_cast<http::TMemoryContentStream&>(*r).Bytes(), &first);
+  EXPECT_EQ(Inflate(first, 31), SomeText(2'000'000));
+  EXPECT_EQ(compression_.BytesBefore(), int64_t{kThreads} * 2'000'000);
+}
+
+}  // namespace
+}  // namespace zel
