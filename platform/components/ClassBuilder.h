@@ -60,7 +60,7 @@ class TClassBuilder {
 
   template <class G, class S>
   TClassBuilder& Bool(std::string name, G get, S set, std::optional<bool> def) {
-    return Value(std::move(name), TPropKind::Bool, get, set, Opt(def),
+    return Value(std::move(name), TPropKind::Bool, get, set, def,
                  [](const TPropValue& v) { return std::get<bool>(v); });
   }
 
@@ -69,7 +69,7 @@ class TClassBuilder {
   TClassBuilder& Integer(std::string name, G get, S set, std::optional<int64_t> def) {
     using V = ValueOf<G>;
     static_assert(std::is_integral_v<V> && sizeof(V) <= 4, "Integer: a 32-bit or narrower getter");
-    Value(std::move(name), TPropKind::Integer, get, set, Opt(def),
+    Value(std::move(name), TPropKind::Integer, get, set, def,
           [](const TPropValue& v) { return static_cast<V>(std::get<int64_t>(v)); });
     Range(std::numeric_limits<V>::min(), std::numeric_limits<V>::max());
     return *this;
@@ -77,7 +77,7 @@ class TClassBuilder {
 
   template <class G, class S>
   TClassBuilder& Int64(std::string name, G get, S set, std::optional<int64_t> def) {
-    Value(std::move(name), TPropKind::Int64, get, set, Opt(def),
+    Value(std::move(name), TPropKind::Int64, get, set, def,
           [](const TPropValue& v) { return std::get<int64_t>(v); });
     Range(std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
     return *this;
@@ -85,19 +85,19 @@ class TClassBuilder {
 
   template <class G, class S>
   TClassBuilder& Double(std::string name, G get, S set, std::optional<double> def) {
-    return Value(std::move(name), TPropKind::Double, get, set, Opt(def),
+    return Value(std::move(name), TPropKind::Double, get, set, def,
                  [](const TPropValue& v) { return std::get<double>(v); });
   }
 
   template <class G, class S>
   TClassBuilder& String(std::string name, G get, S set, std::optional<std::string> def) {
-    return Value(std::move(name), TPropKind::String, get, set, Opt(def),
+    return Value(std::move(name), TPropKind::String, get, set, def,
                  [](const TPropValue& v) { return std::get<std::string>(v); });
   }
 
   template <class G, class S>
   TClassBuilder& Color(std::string name, G get, S set, std::optional<TColor> def) {
-    Value(std::move(name), TPropKind::Color, get, set, Opt(def),
+    Value(std::move(name), TPropKind::Color, get, set, def,
           [](const TPropValue& v) { return static_cast<TColor>(std::get<int64_t>(v)); });
     Range(std::numeric_limits<int32_t>::min(), std::numeric_limits<uint32_t>::max());
     return *this;
@@ -107,9 +107,7 @@ class TClassBuilder {
   template <class G, class S>
   TClassBuilder& Enum(std::string name, G get, S set, std::optional<ValueOf<G>> def, std::vector<std::string> names) {
     using E = ValueOf<G>;
-    std::optional<TPropValue> d;
-    if (def) d = TPropValue(static_cast<int64_t>(*def));
-    Value(std::move(name), TPropKind::Enum, get, set, d,
+    Value(std::move(name), TPropKind::Enum, get, set, def,
           [](const TPropValue& v) { return static_cast<E>(std::get<int64_t>(v)); });
     info_.LastProperty().MemberNames = std::move(names);
     return *this;
@@ -119,9 +117,7 @@ class TClassBuilder {
   template <class G, class S>
   TClassBuilder& Set(std::string name, G get, S set, std::optional<ValueOf<G>> def, std::vector<std::string> names) {
     using V = ValueOf<G>;
-    std::optional<TPropValue> d;
-    if (def) d = TPropValue(static_cast<int64_t>(def->Bits()));
-    Value(std::move(name), TPropKind::Set, get, set, d,
+    Value(std::move(name), TPropKind::Set, get, set, def,
           [](const TPropValue& v) { return V::FromBits(static_cast<uint64_t>(std::get<int64_t>(v))); });
     info_.LastProperty().MemberNames = std::move(names);
     return *this;
@@ -130,14 +126,14 @@ class TClassBuilder {
   // A list of lines (std::vector<std::string>); stored when not empty.
   template <class G, class S>
   TClassBuilder& Strings(std::string name, G get, S set) {
-    return Value(std::move(name), TPropKind::Strings, get, set, TPropValue(std::vector<std::string>{}),
+    return Value(std::move(name), TPropKind::Strings, get, set, std::optional(std::vector<std::string>{}),
                  [](const TPropValue& v) { return std::get<std::vector<std::string>>(v); });
   }
 
   // Bytes (std::string); stored when not empty.
   template <class G, class S>
   TClassBuilder& Binary(std::string name, G get, S set) {
-    return Value(std::move(name), TPropKind::Binary, get, set, TPropValue(std::string{}),
+    return Value(std::move(name), TPropKind::Binary, get, set, std::optional(std::string{}),
                  [](const TPropValue& v) { return std::get<std::string>(v); });
   }
 
@@ -164,7 +160,6 @@ class TClassBuilder {
   template <class Target, class G, class S>
   TClassBuilder& Component(std::string name, G get, S set) {
     TPropInfo p = Named(std::move(name), TPropKind::Component);
-    p.Default = TPropValue(static_cast<TComponent*>(nullptr));
     p.Get = [get](const TPersistent& o) {
       return TPropValue(static_cast<TComponent*>(std::invoke(get, static_cast<const T&>(o))));
     };
@@ -173,6 +168,7 @@ class TClassBuilder {
     };
     p.AcceptsComponent = [](TComponent* c) { return c == nullptr || dynamic_cast<Target*>(c) != nullptr; };
     info_.AddProperty(std::move(p));
+    SetDefault(std::optional<TComponent*>(nullptr));
     return *this;
   }
 
@@ -218,13 +214,20 @@ class TClassBuilder {
   TClassInfo Build() { return std::move(info_); }
 
  private:
+  // Defaults are put in place in the stored table (moving variants around upsets GCC's
+  // uninitialised-use analysis).
   template <class V>
-  static std::optional<TPropValue> Opt(const std::optional<V>& def) {
-    if (!def) return std::nullopt;
+  void SetDefault(const std::optional<V>& def) {
+    if (!def) return;
+    std::optional<TPropValue>& slot = info_.LastProperty().Default;
     if constexpr (std::is_same_v<V, bool> || std::is_same_v<V, double> || std::is_same_v<V, std::string>)
-      return TPropValue(*def);
+      slot.emplace(std::in_place_type<V>, *def);
+    else if constexpr (std::is_same_v<V, std::vector<std::string>> || std::is_same_v<V, TComponent*>)
+      slot.emplace(std::in_place_type<V>, *def);
+    else if constexpr (std::is_enum_v<V> || std::is_arithmetic_v<V>)
+      slot.emplace(std::in_place_type<int64_t>, static_cast<int64_t>(*def));
     else
-      return TPropValue(static_cast<int64_t>(*def));
+      slot.emplace(std::in_place_type<int64_t>, static_cast<int64_t>(def->Bits()));  // a TSet
   }
 
   static TPropInfo Named(std::string name, TPropKind kind) {
@@ -235,13 +238,13 @@ class TClassBuilder {
   }
 
   // A property read and written as a TPropValue; `convert` turns the value into the setter's type.
-  template <class G, class S, class Convert>
-  TClassBuilder& Value(std::string name, TPropKind kind, G get, S set, std::optional<TPropValue> def, Convert convert) {
+  template <class G, class S, class D, class Convert>
+  TClassBuilder& Value(std::string name, TPropKind kind, G get, S set, const std::optional<D>& def, Convert convert) {
     TPropInfo p = Named(std::move(name), kind);
-    p.Default = std::move(def);
     p.Get = [get](const TPersistent& o) { return ToValue(std::invoke(get, static_cast<const T&>(o))); };
     p.Set = [set, convert](TPersistent& o, const TPropValue& v) { std::invoke(set, static_cast<T&>(o), convert(v)); };
     info_.AddProperty(std::move(p));
+    SetDefault(def);
     return *this;
   }
 

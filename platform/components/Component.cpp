@@ -1,0 +1,164 @@
+#include "platform/components/Component.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <mutex>
+
+#include "platform/components/ClassBuilder.h"
+#include "platform/core/StrUtils.h"
+
+namespace zel {
+
+namespace {
+
+bool IsIdentifier(std::string_view s) {
+  if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
+  return std::all_of(s.begin(), s.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+}
+
+void Erase(std::vector<TComponent*>& list, TComponent* item) { std::erase(list, item); }
+
+}  // namespace
+
+const TClassInfo& TComponent::StaticClassInfo() {
+  static const TClassInfo info = TClassBuilder<TComponent>("TComponent", TPersistent::StaticClassInfo())
+                                     .Integer("Tag", &TComponent::Tag, &TComponent::SetTag, 0)
+                                     .Build();
+  return info;
+}
+
+TComponent::TComponent(TComponent* owner) : owner_(owner) {}
+
+TComponent::~TComponent() {
+  state_.Include(csDestroying);
+  const std::vector<TComponent*> peers = std::move(freeNotifies_);
+  freeNotifies_.clear();
+  for (TComponent* peer : peers) {
+    peer->RemoveNotifier(this);
+    peer->Notification(this, opRemove);
+  }
+  // Owned components go last-inserted first; each is out of the list before it is destroyed.
+  while (!components_.empty()) {
+    std::unique_ptr<TComponent> child = std::move(components_.back());
+    components_.pop_back();
+    child.reset();
+  }
+}
+
+void TComponent::SetName(const std::string& name) {
+  if (name == name_) return;
+  if (!name.empty() && !IsIdentifier(name)) throw EZelComponentError("\"" + name + "\" is not a valid component name");
+  if (!name.empty() && owner_) {
+    TComponent* same = owner_->FindComponent(name);
+    if (same && same != this) throw EZelComponentError("A component named " + name + " already exists");
+  }
+  name_ = name;
+}
+
+TComponent& TComponent::InsertComponent(std::unique_ptr<TComponent> component) {
+  TComponent& c = *component;
+  if (!c.name_.empty()) {
+    TComponent* same = FindComponent(c.name_);
+    if (same && same != &c) throw EZelComponentError("A component named " + c.name_ + " already exists");
+  }
+  c.owner_ = this;
+  components_.push_back(std::move(component));
+  Notification(&c, opInsert);
+  return c;
+}
+
+std::unique_ptr<TComponent> TComponent::RemoveComponent(TComponent& component) {
+  auto it = std::find_if(components_.begin(), components_.end(), [&](const auto& c) { return c.get() == &component; });
+  if (it == components_.end()) return nullptr;
+  std::unique_ptr<TComponent> released = std::move(*it);
+  components_.erase(it);
+  Notification(&component, opRemove);
+  component.owner_ = nullptr;
+  return released;
+}
+
+TComponent* TComponent::FindComponent(std::string_view name) const {
+  if (name.empty()) return nullptr;
+  for (const auto& c : components_)
+    if (SameText(c->name_, name)) return c.get();
+  return nullptr;
+}
+
+void TComponent::FreeNotification(TComponent* other) {
+  if (!other || other == this) return;
+  if (std::find(freeNotifies_.begin(), freeNotifies_.end(), other) == freeNotifies_.end()) freeNotifies_.push_back(other);
+  if (std::find(other->freeNotifies_.begin(), other->freeNotifies_.end(), this) == other->freeNotifies_.end())
+    other->freeNotifies_.push_back(this);
+}
+
+void TComponent::RemoveFreeNotification(TComponent* other) {
+  if (!other) return;
+  RemoveNotifier(other);
+  other->RemoveNotifier(this);
+}
+
+void TComponent::RemoveNotifier(TComponent* other) { Erase(freeNotifies_, other); }
+
+void TComponent::Notification(TComponent* component, TOperation operation) {
+  if (operation == opRemove && component) RemoveFreeNotification(component);
+  // Owned components may refer to the one that comes or goes.
+  for (const auto& c : components_)
+    if (c.get() != component) c->Notification(component, operation);
+}
+
+void TComponent::Loaded() {}
+
+void TComponent::EndLoading() {
+  state_.Exclude(csLoading);
+  Loaded();
+}
+
+// --- Class registry ---------------------------------------------------------------------------------
+
+namespace {
+
+struct ClassRegistry {
+  std::mutex lock;
+  std::map<std::string, TRegisteredClass> classes;  // key: lower-case class name
+};
+
+ClassRegistry& Registry() {
+  static ClassRegistry registry;
+  return registry;
+}
+
+}  // namespace
+
+void RegisterClass(const TClassInfo& info, TComponentFactory factory) {
+  ClassRegistry& r = Registry();
+  std::lock_guard guard(r.lock);
+  r.classes[LowerCase(info.Name())] = TRegisteredClass{&info, std::move(factory)};
+}
+
+const TRegisteredClass* FindClass(std::string_view className) {
+  ClassRegistry& r = Registry();
+  std::lock_guard guard(r.lock);
+  auto it = r.classes.find(LowerCase(className));
+  return it == r.classes.end() ? nullptr : &it->second;
+}
+
+// --- Global component lookup -----------------------------------------------------------------------
+
+namespace {
+
+TFindGlobalComponent& GlobalFindHook() {
+  static TFindGlobalComponent hook;
+  return hook;
+}
+
+}  // namespace
+
+void SetFindGlobalComponent(TFindGlobalComponent hook) { GlobalFindHook() = std::move(hook); }
+
+TComponent* FindGlobalComponent(std::string_view name) {
+  const TFindGlobalComponent& hook = GlobalFindHook();
+  return hook ? hook(name) : nullptr;
+}
+
+}  // namespace zel
