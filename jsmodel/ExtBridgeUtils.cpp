@@ -1,0 +1,221 @@
+#include "jsmodel/ExtBridgeUtils.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "platform/core/StrUtils.h"
+
+namespace zel {
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsIdentStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$'; }
+bool IsIdentChar(char c) { return IsIdentStart(c) || IsDigit(c); }
+
+bool HexRun(std::string_view s, size_t from, size_t count) {
+  if (from + count > s.size()) return false;
+  return std::all_of(s.begin() + from, s.begin() + from + count, IsHex);
+}
+
+// U+2028 and U+2029 in UTF-8: E2 80 A8 / E2 80 A9.
+bool IsLineSeparatorAt(std::string_view s, size_t i) {
+  return i + 2 < s.size() && s[i] == '\xE2' && s[i + 1] == '\x80' && (s[i + 2] == '\xA8' || s[i + 2] == '\xA9');
+}
+
+// May a U+0001 standing before s[j] become a backslash? In a string literal only where it forms a
+// complete escape; in a regular expression before anything but a line break (the finished literal
+// is checked as a whole afterwards).
+bool BackslashAllowedBefore(std::string_view s, size_t j, bool regex) {
+  if (j >= s.size()) return false;
+  char c = s[j];
+  if (c == '\r' || c == '\n' || IsLineSeparatorAt(s, j)) return false;
+  if (regex) return true;
+  switch (c) {
+    case 'b': case 'f': case 'n': case 'r': case 't': case 'v': case '\'':
+      return true;
+    case '0':
+      return j + 1 >= s.size() || !IsDigit(s[j + 1]);
+    case 'x':
+      return HexRun(s, j + 1, 2);
+    case 'u':
+      if (HexRun(s, j + 1, 4)) return true;
+      if (j + 1 < s.size() && s[j + 1] == '{') {
+        size_t close = s.find('}', j + 2);
+        return close != std::string_view::npos && close > j + 2 && close - (j + 2) <= 6 &&
+               HexRun(s, j + 2, close - (j + 2));
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
+std::string EscapeText(std::string_view text, bool raw, bool regex) {
+  std::string s(text);
+  s.erase(std::remove(s.begin(), s.end(), '\x04'), s.end());
+  std::string r;
+  r.reserve(s.size() + s.size() / 8 + 2);
+  for (size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    bool slashStarPair = (c == '/' && ((i + 1 < s.size() && s[i + 1] == '*') || (i > 0 && s[i - 1] == '*'))) ||
+                         (c == '*' && ((i + 1 < s.size() && s[i + 1] == '/') || (i > 0 && s[i - 1] == '/')));
+    if (slashStarPair) {
+      r += '\\';
+      r += c;
+    } else if (c == '\\' && !raw) {
+      r += "\\\\";
+    } else if (c == '<' && !raw) {
+      r += "\\x3C";
+    } else if (c == '>' && !raw) {
+      r += "\\x3E";
+    } else if (c == '"') {
+      r += "\\\"";
+    } else if (c == '\x01') {
+      if (BackslashAllowedBefore(s, i + 1, regex)) r += '\\';
+    } else if (c == '\r') {
+      if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
+      r += "\\n";
+    } else if (c == '\n') {
+      r += "\\n";
+    } else if (IsLineSeparatorAt(s, i)) {
+      r += s[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+      i += 2;
+    } else {
+      r += c;
+    }
+  }
+  return r;
+}
+
+// A complete regular-expression literal "/body/flags" that ends exactly at the end of r.
+bool IsRegexLiteral(std::string_view r) {
+  if (r.size() < 2 || r[0] != '/' || r[1] == '/' || r[1] == '*') return false;
+  bool inClass = false;
+  size_t i = 1;
+  for (; i < r.size(); ++i) {
+    char c = r[i];
+    if (c == '\\') {
+      if (++i >= r.size()) return false;
+    } else if (c == '\r' || c == '\n') {
+      return false;
+    } else if (inClass) {
+      inClass = c != ']';
+    } else if (c == '[') {
+      inClass = true;
+    } else if (c == '/') {
+      break;
+    }
+  }
+  if (i >= r.size()) return false;
+  return std::all_of(r.begin() + i + 1, r.end(),
+                     [](char f) { return std::string_view("dgimsuvy").find(f) != std::string_view::npos; });
+}
+
+std::string Quoted(std::string_view escaped) { return "\"" + std::string(escaped) + "\""; }
+
+std::string QuoteRegex(std::string_view text) {
+  std::string body = EscapeText(text, false, true);
+  std::string literal = !body.empty() && body[0] == '/' ? body : "/" + body + "/";
+  if (IsRegexLiteral(literal)) return literal;
+  return Quoted(EscapeText(text, false, false));  // not a well-formed expression: plain text
+}
+
+}  // namespace
+
+bool IsMemberPath(std::string_view path) {
+  size_t i = 0;
+  while (true) {
+    if (i >= path.size() || !IsIdentStart(path[i])) return false;
+    while (i < path.size() && IsIdentChar(path[i])) ++i;
+    if (path.substr(i, 2) == "()") i += 2;
+    if (i == path.size()) return true;
+    if (path[i++] != '.') return false;
+  }
+}
+
+bool IsClientExpression(std::string_view e) {
+  if (e.size() < 2 || e[0] != '%' || !IsDigit(e[1])) return false;
+  return e.size() == 2 || (e[2] == '.' && IsMemberPath(e.substr(3)));
+}
+
+std::string EscapeJS(std::string_view text, bool raw) { return EscapeText(text, raw, false); }
+
+std::string QuoteJS(std::string_view text) {
+  if (!text.empty() && text[0] == '\x03') return QuoteRegex(text.substr(1));
+  std::string s = EscapeJS(text);
+  size_t pct = s.find('%');
+  if (pct == std::string::npos || pct + 1 >= s.size() || s[pct + 1] != '\x02') return Quoted(s);
+  s.erase(pct + 1, 1);
+  if (s.find(';') == std::string::npos && pct + 1 < s.size() && IsDigit(s[pct + 1])) {
+    size_t end = s.find_first_of(" \"'[]{}><=!*-+/,", pct + 1);
+    if (end == std::string::npos) end = s.size();
+    std::string_view expr = std::string_view(s).substr(pct, end - pct);
+    if (IsClientExpression(expr))
+      return Quoted(std::string_view(s).substr(0, pct)) + "+" + std::string(expr) + "+" +
+             Quoted(std::string_view(s).substr(end));
+  }
+  return Quoted(s);
+}
+
+std::string FloatToJS(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+  return std::string(buf, res.ptr);
+}
+
+std::string EnumToJS(std::string_view identifier) {
+  size_t i = 0;
+  while (i < identifier.size() && identifier[i] >= 'a' && identifier[i] <= 'z') ++i;
+  std::string r = LowerCase(identifier.substr(i, 100));
+  return r == "perc" ? "%" : r;
+}
+
+std::pair<std::string, std::string> SplitJSFunction(std::string_view command, bool addReturn) {
+  std::string body;
+  body.reserve(command.size() + 8);
+  int highest = -1;
+  for (size_t i = 0; i < command.size(); ++i) {
+    if (command[i] == '%' && i + 1 < command.size() && IsDigit(command[i + 1])) {
+      body += 'P';
+      highest = std::max(highest, command[i + 1] - '0');
+    } else {
+      body += command[i];
+    }
+  }
+  std::string params;
+  for (int d = 0; d <= highest; ++d) params += (d ? ",P" : "P") + std::to_string(d);
+  if (addReturn) {
+    size_t semi = body.empty() ? std::string::npos : std::string_view(body).substr(0, body.size() - 1).rfind(';');
+    body.insert(semi == std::string::npos ? 0 : semi + 1, "return ");
+  }
+  return {params, body};
+}
+
+std::string TextToJSFunction(std::string_view command) {
+  auto [params, body] = SplitJSFunction(command, true);
+  return "function(" + params + "){" + body + "}";
+}
+
+size_t PosOfAny(std::string_view chars, std::string_view text, size_t start) {
+  if (start < 1) start = 1;
+  size_t p = text.find_first_of(chars, start - 1);
+  return p == std::string_view::npos ? 0 : p + 1;
+}
+
+size_t LastPos(std::string_view sub, std::string_view text) {
+  size_t p = text.rfind(sub);
+  return p == std::string_view::npos || sub.empty() ? 0 : p + 1;
+}
+
+int IndexOfContained(std::string_view text, const std::vector<std::string>& list) {
+  for (size_t i = 0; i < list.size(); ++i)
+    if (text.find(list[i]) != std::string_view::npos) return static_cast<int>(i);
+  return -1;
+}
+
+}  // namespace zel

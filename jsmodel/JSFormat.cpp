@@ -1,0 +1,217 @@
+#include "jsmodel/JSFormat.h"
+
+#include "jsmodel/ExtBridgeErrors.h"
+#include "jsmodel/ExtBridgeUtils.h"
+#include "jsmodel/ExtObject.h"
+#include "platform/core/DateTime.h"
+
+namespace zel {
+
+namespace {
+
+bool StartsStr(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+std::string Utf8(char32_t c) {
+  std::string r;
+  if (c < 0x80) {
+    r += static_cast<char>(c);
+  } else if (c < 0x800) {
+    r += static_cast<char>(0xC0 | (c >> 6));
+    r += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    r += static_cast<char>(0xE0 | (c >> 12));
+    r += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    r += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    r += static_cast<char>(0xF0 | (c >> 18));
+    r += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    r += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    r += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return r;
+}
+
+std::string CurrencyText(int64_t tenThousandths) {
+  bool negative = tenThousandths < 0;
+  uint64_t v = negative ? 0 - static_cast<uint64_t>(tenThousandths) : static_cast<uint64_t>(tenThousandths);
+  std::string r = (negative ? "-" : "") + std::to_string(v / 10000);
+  std::string frac = std::to_string(10000 + v % 10000).substr(1);
+  while (!frac.empty() && frac.back() == '0') frac.pop_back();
+  return frac.empty() ? r : r + "." + frac;
+}
+
+std::string DateDigits(double t) { return FormatDateTime("yyyymmddhhnnss", t); }
+// A date for the client runtime, which turns it back into a Date.
+std::string DateValue(double t) { return "_pd_(\"" + DateDigits(t) + "\")"; }
+
+// The scalar text shared by the formatters; strings and objects are handled by each caller.
+std::string ScalarText(const TJSValue& v) {
+  switch (v.GetKind()) {
+    case TJSValue::Kind::Integer:
+    case TJSValue::Kind::Int64: return std::to_string(v.AsInt());
+    case TJSValue::Kind::Boolean: return v.AsBool() ? "true" : "false";
+    case TJSValue::Kind::Char: return Utf8(v.AsChar());
+    case TJSValue::Kind::Float: return FloatToJS(v.AsFloat());
+    case TJSValue::Kind::Currency: return CurrencyText(v.AsInt());
+    case TJSValue::Kind::Date: return DateValue(v.AsFloat());
+    case TJSValue::Kind::Null: return "null";
+    case TJSValue::Kind::String: return v.AsString();
+    case TJSValue::Kind::Object: return {};
+  }
+  return {};
+}
+
+// A mirror used as a value: its first recorded command taken back out of the answer (as a function
+// text with asFunction, or as an expression while a function body is captured), else its name.
+std::string ObjectValue(TExtObject* obj, bool asFunction) {
+  if (obj->FJSCommand.empty()) return obj->FJSName;
+  std::string command = obj->TakeFirstCommand();
+  if (asFunction) {
+    Session().Response.RemoveLastOccurrence(command);
+    return obj->CommandAsFunction(command);
+  }
+  if (InJSFunction() && StartsStr(command, obj->FJSName) && !command.empty()) {
+    Session().Response.RemoveLastOccurrence(command);
+    command.pop_back();
+    return command;
+  }
+  return obj->FJSName;
+}
+
+void DisposeIfAuto(TExtObject* obj) {
+  if (obj && obj->FAutoDispose) obj->Free(false);
+}
+
+}  // namespace
+
+std::string FormatValues(const TJSValues& Values) {
+  std::string r;
+  for (size_t i = 0; i < Values.size(); ++i) {
+    const TJSValue& v = Values[i];
+    std::string text;
+    if (v.GetKind() == TJSValue::Kind::Object) {
+      size_t position = i;
+      bool asFunction = false;
+      if (i + 1 < Values.size()) asFunction = Values[++i].AsBool();
+      TExtObject* obj = v.AsObject();
+      if (!obj) {
+        if (position == 0) r += "{},";
+        continue;
+      }
+      text = ObjectValue(obj, asFunction);
+      DisposeIfAuto(obj);
+    } else if (v.GetKind() == TJSValue::Kind::String) {
+      text = QuoteJS(v.AsString());
+    } else {
+      text = ScalarText(v);
+    }
+    r += text + ",";
+  }
+  if (!r.empty() && r.back() == ',') r.pop_back();
+  return r;
+}
+
+std::string FormatParams(const TJSValues& Values, bool URLStyle, int Count, bool Named) {
+  if (Named && Values.size() % 2 != 0) throw EExtBridgeError("Param count must be even");
+  const std::string separator = URLStyle ? "&" : ",";
+  std::string r;
+  for (size_t i = 0; i < Values.size(); ++i) {
+    if (!Named && Count > 0 && i >= static_cast<size_t>(Count)) break;
+    if (Named) {
+      const TJSValue& name = Values[i++];
+      if (!name.IsNameLike()) throw EExtBridgeError("Name parameter must be string");
+      std::string key = name.IsString() ? name.AsString() : ScalarText(name);
+      if (!URLStyle && key.find('-') != std::string::npos) key = "\"" + key + "\"";
+      r += key + (URLStyle ? "=" : ":");
+    }
+    const TJSValue& v = Values[i];
+    std::string text;
+    switch (v.GetKind()) {
+      case TJSValue::Kind::String: text = QuoteJS(v.AsString()); break;
+      case TJSValue::Kind::Char: text = QuoteJS(ScalarText(v)); break;
+      case TJSValue::Kind::Object:
+        text = v.AsObject() ? v.AsObject()->FJSName : "null";
+        DisposeIfAuto(v.AsObject());
+        break;
+      default: text = ScalarText(v);
+    }
+    if (URLStyle) {
+      if (!text.empty() && text.front() == '"') text.erase(0, 1);
+      if (!text.empty() && text.back() == '"') text.pop_back();
+    }
+    r += text + separator;
+  }
+  if (!r.empty() && r.size() >= separator.size() && r.compare(r.size() - separator.size(), separator.size(), separator) == 0)
+    r.erase(r.size() - separator.size());
+  return r;
+}
+
+std::string ParamExpression(std::string_view S) {
+  size_t pct = S.find('%');
+  if (pct == std::string_view::npos || pct + 1 == S.size()) return EscapeJS(S);
+  if (S[pct + 1] >= '0' && S[pct + 1] <= '9')
+    return IsClientExpression(S) ? "\"+" + std::string(S) + "+\"" : EscapeJS(S);
+  std::string_view variable = S.substr(pct + 1);
+  return IsMemberPath(variable) ? "\"+" + std::string(variable) + "+\"" : EscapeJS(S);
+}
+
+std::string FormatQuery(std::string_view MethodName, const TJSValues& Values) {
+  std::string r;
+  for (size_t i = 0; i < Values.size(); i += 2) {
+    const TJSValue& name = Values[i];
+    if (!name.IsNameLike()) {
+      Session().JSCode("Ext.Msg.show({title:\"Error\",msg:\"Ajax method: " + std::string(MethodName) +
+                       " has an invalid parameter name in place #" + std::to_string(i + 1) +
+                       "\",icon:Ext.Msg.ERROR,buttons:Ext.Msg.OK});");
+      break;
+    }
+    std::string text;
+    if (i + 1 < Values.size()) {
+      const TJSValue& v = Values[i + 1];
+      switch (v.GetKind()) {
+        case TJSValue::Kind::String: text = ParamExpression(v.AsString()); break;
+        case TJSValue::Kind::Char: text = EscapeJS(ScalarText(v)); break;
+        case TJSValue::Kind::Date: text = DateDigits(v.AsFloat()); break;
+        case TJSValue::Kind::Object:
+          if (TExtObject* obj = v.AsObject()) {
+            text = "\"+" + (obj->FHasStatement ? obj->FJSName : obj->TakeCommand()) + "+\"";
+            DisposeIfAuto(obj);
+          }
+          break;
+        default: text = ScalarText(v);
+      }
+    }
+    if (!r.empty()) r += "&";
+    r += EscapeJS(name.IsString() ? name.AsString() : ScalarText(name)) + "=" + text;
+  }
+  return r;
+}
+
+std::string FormatJS(std::string_view Pattern, const TJSValues& Values) {
+  std::string r;
+  size_t next = 0;
+  for (size_t i = 0; i < Pattern.size(); ++i) {
+    char c = Pattern[i];
+    if (c != '%' || i + 1 >= Pattern.size()) {
+      r += c;
+      continue;
+    }
+    char spec = Pattern[++i];
+    if (spec == '%') {
+      r += '%';
+      continue;
+    }
+    if (next >= Values.size()) continue;
+    const TJSValue& v = Values[next++];
+    if (v.GetKind() == TJSValue::Kind::Object) {
+      TExtObject* obj = v.AsObject();
+      std::string command = obj ? obj->TakeCommand() : std::string();
+      r += command.empty() && obj ? obj->FJSName : command;
+    } else {
+      r += ScalarText(v);
+    }
+  }
+  return r;
+}
+
+}  // namespace zel

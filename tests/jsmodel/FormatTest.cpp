@@ -1,0 +1,102 @@
+#include "jsmodel/JSFormat.h"
+
+#include <gtest/gtest.h>
+
+#include "jsmodel/ExtBridge.h"
+#include "platform/core/DateTime.h"
+
+namespace zel {
+namespace {
+
+TEST(JSValue, CallSitesPickTheNaturalKind) {
+  using K = TJSValue::Kind;
+  struct Case {
+    TJSValue value;
+    K kind;
+  } cases[] = {
+      {"text", K::String}, {std::string("s"), K::String}, {std::string_view("v"), K::String}, {'c', K::Char},
+      {true, K::Boolean},  {10, K::Integer},              {10u, K::Int64},                  {int64_t{1}, K::Int64},
+      {size_t{3}, K::Int64}, {short{2}, K::Integer},     {1.5, K::Float},                  {1.5f, K::Float},
+      {nullptr, K::Null},  {static_cast<TExtObject*>(nullptr), K::Object},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.value.GetKind(), c.kind);
+  TExtFunction fn;
+  EXPECT_EQ(TJSValue(&fn).GetKind(), K::Object);  // a derived mirror is an object, not a Boolean
+}
+
+class FormatTest : public ::testing::Test {
+ protected:
+  TExtThread session;
+  TSessionScope scope{&session};
+};
+
+TEST_F(FormatTest, FormatParamsTable) {
+  struct Case {
+    TJSValues values;
+    bool url;
+    int count;
+    bool named;
+    std::string out;
+  } cases[] = {
+      {{"width", 10, "title", "x"}, false, 0, true, "width:10,title:\"x\""},
+      {{"font-size", 12, 'k', true}, false, 0, true, "\"font-size\":12,k:true"},
+      {{"font-size", 12, "q", "a b"}, true, 0, true, "font-size=12&q=a b"},
+      {{1, 2.5, "x", 'y', false}, false, 0, false, "1,2.5,\"x\",\"y\",false"},
+      {{1, 2, 3}, false, 2, false, "1,2"},
+      {{nullptr, static_cast<TExtObject*>(nullptr), TJSValue::Currency(15000), int64_t{1} << 40}, false, 0, false,
+       "null,null,1.5,1099511627776"},
+      {{TJSValue::Date(EncodeDateTime({2024, 1, 2, 3, 4, 5, 0}))}, false, 0, false, "_pd_(\"20240102030405\")"},
+      {{}, false, 0, true, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatParams(c.values, c.url, c.count, c.named), c.out) << c.out;
+}
+
+TEST_F(FormatTest, FormatParamsErrors) {
+  try {
+    FormatParams({"a", 1, "b"}, false, 0, true);
+    FAIL();
+  } catch (const EExtBridgeError& e) {
+    EXPECT_STREQ(e.what(), "Param count must be even");
+  }
+  try {
+    FormatParams({1, 1}, false, 0, true);
+    FAIL();
+  } catch (const EExtBridgeError& e) {
+    EXPECT_STREQ(e.what(), "Name parameter must be string");
+  }
+}
+
+TEST_F(FormatTest, FormatValuesTable) {
+  EXPECT_EQ(FormatValues({1, true, 'c', 0.25, "s", nullptr, TJSValue::Currency(-5)}), "1,true,c,0.25,\"s\",null,-0.0005");
+  // A missing object is "{}" in first place and skipped elsewhere (with its flag).
+  EXPECT_EQ(FormatValues({static_cast<TExtObject*>(nullptr), false, 1}), "{},1");
+  EXPECT_EQ(FormatValues({1, static_cast<TExtObject*>(nullptr), false}), "1");
+}
+
+TEST_F(FormatTest, AutoDisposeValueIsFreedWhenConsumed) {
+  TExtObject owner;
+  TExtObject* value = owner.JSObject("a:1");
+  value->FAutoDispose = true;
+  EXPECT_EQ(FormatParams({"cfg", value}, false, 0, true), "cfg:{a:1}");
+  // A second consumption would be a use after free: AddressSanitizer watches the first one.
+  TExtObject* kept = owner.JSObject("b:2");
+  EXPECT_EQ(FormatValues({kept, false}), "{b:2}");
+  EXPECT_EQ(FormatValues({kept, false}), "{b:2}");
+}
+
+TEST_F(FormatTest, QueryValuesCannotLeaveTheParamsString) {
+  EXPECT_EQ(ParamExpression("plain"), "plain");
+  EXPECT_EQ(ParamExpression("100%"), "100%");
+  EXPECT_EQ(ParamExpression("%0.getValue()"), "\"+%0.getValue()+\"");
+  EXPECT_EQ(ParamExpression("%_S_ID"), "\"+_S_ID+\"");
+  EXPECT_EQ(ParamExpression("50%1;alert(1)"), "50%1;alert(1)");
+  EXPECT_EQ(ParamExpression("a\"+alert(1)+\""), "a\\\"+alert(1)+\\\"");
+  EXPECT_EQ(FormatQuery("M", {"a", "x", "b", 2, "c", '"'}), "a=x&b=2&c=\\\"");
+}
+
+TEST_F(FormatTest, FormatJSPlaceholders) {
+  EXPECT_EQ(FormatJS("%s.setValue(%d) 100%%", {"w", 3}), "w.setValue(3) 100%");
+}
+
+}  // namespace
+}  // namespace zel
