@@ -114,7 +114,14 @@ bool IsRegexLiteral(std::string_view r) {
                      [](char f) { return std::string_view("dgimsuvy").find(f) != std::string_view::npos; });
 }
 
-std::string Quoted(std::string_view escaped) { return "\"" + std::string(escaped) + "\""; }
+std::string Quoted(std::string_view escaped) {
+  std::string r;
+  r.reserve(escaped.size() + 2);
+  r += '"';
+  r += escaped;
+  r += '"';
+  return r;
+}
 
 std::string QuoteRegex(std::string_view text) {
   std::string body = EscapeText(text, false, true);

@@ -226,10 +226,25 @@ std::string RemoveComments(std::string_view text) {
 }
 
 std::string TExtThread::CleanResponse() {
-  std::string text = ApplyReturns(RemoveComments(Response.Text()));
-  text.erase(std::remove_if(text.begin(), text.end(),
-                            [](char c) { return c == marker::kDeclaration || c == marker::kName; }),
-             text.end());
+  // One pass in place removes comments and markers; placeholder expressions (which may carry
+  // generated names) are applied afterwards and lose their markers the same way.
+  std::string text = Response.Text();
+  size_t out = 0;
+  for (size_t in = 0; in < text.size();) {
+    if (text.compare(in, 2, "/*") == 0) {
+      size_t close = text.find("*/", in + 2);
+      if (close != std::string::npos) {
+        in = close + 2;
+        continue;
+      }
+    }
+    char c = text[in++];
+    if (c != marker::kDeclaration && c != marker::kName) text[out++] = c;
+  }
+  text.resize(out);
+  if (JSReturns.empty()) return text;
+  text = ApplyReturns(std::move(text));
+  std::erase_if(text, [](char c) { return c == marker::kDeclaration || c == marker::kName; });
   return text;
 }
 

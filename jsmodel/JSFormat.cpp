@@ -34,7 +34,8 @@ std::string Utf8(char32_t c) {
 std::string CurrencyText(int64_t tenThousandths) {
   bool negative = tenThousandths < 0;
   uint64_t v = negative ? 0 - static_cast<uint64_t>(tenThousandths) : static_cast<uint64_t>(tenThousandths);
-  std::string r = (negative ? "-" : "") + std::to_string(v / 10000);
+  std::string r = negative ? "-" : "";
+  r += std::to_string(v / 10000);
   std::string frac = std::to_string(10000 + v % 10000).substr(1);
   while (!frac.empty() && frac.back() == '0') frac.pop_back();
   return frac.empty() ? r : r + "." + frac;

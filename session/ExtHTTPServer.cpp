@@ -16,24 +16,40 @@ std::string TIdExtSession::RegistryKey(std::string_view name) {
   return key;
 }
 
+// Sets an entry's object and keeps the reverse index in step.
+void TIdExtSession::SetEntry(std::map<std::string, TExtObject*, std::less<>>::iterator entry, TExtObject* obj) {
+  if (entry->second) {
+    auto [first, last] = FKeysOfObject.equal_range(entry->second);
+    for (auto it = first; it != last; ++it)
+      if (it->second == entry->first) {
+        FKeysOfObject.erase(it);
+        break;
+      }
+  }
+  entry->second = obj;
+  if (obj) FKeysOfObject.emplace(obj, entry->first);
+}
+
 void TIdExtSession::AddToGarbage(std::string_view name, TExtObject* obj) {
-  FGarbageCollector.insert_or_assign(RegistryKey(name), obj);
+  auto [entry, added] = FGarbageCollector.try_emplace(RegistryKey(name), nullptr);
+  SetEntry(entry, obj);
 }
 
 void TIdExtSession::DeleteFromGarbage(const TExtObject* obj, bool keepReference) {
   if (!obj) return;
-  auto it = std::find_if(FGarbageCollector.begin(), FGarbageCollector.end(),
-                         [obj](const auto& entry) { return entry.second == obj; });
-  if (it == FGarbageCollector.end()) return;
-  if (keepReference)
-    it->second = nullptr;
-  else
-    FGarbageCollector.erase(it);
+  // The first entry in key order that holds obj.
+  auto [first, last] = FKeysOfObject.equal_range(obj);
+  if (first == last) return;
+  std::string key = first->second;
+  for (auto it = first; it != last; ++it) key = std::min(key, it->second);
+  auto entry = FGarbageCollector.find(key);
+  SetEntry(entry, nullptr);
+  if (!keepReference) FGarbageCollector.erase(entry);
 }
 
 void TIdExtSession::DeleteFromGarbage(std::string_view name) {
   auto it = FGarbageCollector.find(RegistryKey(name));
-  if (it != FGarbageCollector.end()) it->second = nullptr;
+  if (it != FGarbageCollector.end()) SetEntry(it, nullptr);
 }
 
 TExtObject* TIdExtSession::FindObject(std::string_view name) const {
@@ -49,7 +65,9 @@ TExtObject* TIdExtSession::TakeLastGarbage() {
   for (auto it = FGarbageCollector.rbegin(); it != FGarbageCollector.rend(); ++it) {
     if (!it->second) continue;
     TExtObject* obj = it->second;
-    FGarbageCollector.erase(std::next(it).base());
+    auto entry = std::next(it).base();
+    SetEntry(entry, nullptr);
+    FGarbageCollector.erase(entry);
     return obj;
   }
   return nullptr;

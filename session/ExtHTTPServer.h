@@ -6,6 +6,7 @@
 #pragma once
 
 #include <map>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,7 +58,11 @@ class TIdExtSession {
  private:
   static std::string RegistryKey(std::string_view name);
 
+  void SetEntry(std::map<std::string, TExtObject*, std::less<>>::iterator entry, TExtObject* obj);
+
   std::map<std::string, TExtObject*, std::less<>> FGarbageCollector;  // sorted by key
+  // Reverse index (object -> its keys), so that freeing a mirror does not scan the registry.
+  std::unordered_multimap<const TExtObject*, std::string> FKeysOfObject;
 };
 
 }  // namespace zel
