@@ -123,10 +123,11 @@ class TClassBuilder {
     return *this;
   }
 
-  // A list of lines (std::vector<std::string>); stored when not empty.
+  // A list of lines (std::vector<std::string>); stored when it differs from the default (empty
+  // unless given).
   template <class G, class S>
-  TClassBuilder& Strings(std::string name, G get, S set) {
-    return Value(std::move(name), TPropKind::Strings, get, set, std::optional(std::vector<std::string>{}),
+  TClassBuilder& Strings(std::string name, G get, S set, std::vector<std::string> def = {}) {
+    return Value(std::move(name), TPropKind::Strings, get, set, std::optional(std::move(def)),
                  [](const TPropValue& v) { return std::get<std::vector<std::string>>(v); });
   }
 
@@ -197,6 +198,12 @@ class TClassBuilder {
                          return (self->*fn)(std::forward<A>(args)...);
                        });
                      }});
+    return *this;
+  }
+
+  // A property described by hand (for accessors the typed methods above do not cover).
+  TClassBuilder& Property(TPropInfo prop) {
+    info_.AddProperty(std::move(prop));
     return *this;
   }
 

@@ -108,8 +108,9 @@ class Writer {
           break;
         }
         case TPropKind::Strings: {
-          const auto lines = std::get<std::vector<std::string>>(p->Get(object));
-          if (lines.empty()) break;
+          const TPropValue value = p->Get(object);
+          if (p->Default && *p->Default == value) break;
+          const auto& lines = std::get<std::vector<std::string>>(value);
           Line(indent, name + ".Strings = (");
           for (size_t i = 0; i < lines.size(); ++i)
             Line(indent + 1, QuoteDescString(lines[i]) + (i + 1 == lines.size() ? ")" : ""));
