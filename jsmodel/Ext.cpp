@@ -251,7 +251,7 @@ void TExtAbstractComponent::SetData(TExtObject* Value) {
 void TExtAbstractComponent::SetDisabled(bool Value) {
   FDisabled = Value;
   if (IsDeclaredInResponse())
-    ConfigValue("SetDisabled", {Value});
+    ConfigValue("disabled", {Value});
   else
     SetDisabled(TJSValues{Value});
 }
@@ -634,7 +634,7 @@ void TExtComponent::SetAutoHeight(bool Value) {
 void TExtComponent::SetAutoScroll(bool Value) {
   FAutoScroll = Value;
   if (IsDeclaredInResponse())
-    ConfigValue("SetAutoScroll", {Value});
+    ConfigValue("autoScroll", {Value});
   else
     SetAutoScroll(TJSValues{Value});
 }
@@ -672,7 +672,7 @@ void TExtComponent::SetFlex(int Value) {
 void TExtComponent::SetHeight(int Value) {
   FHeight = Value;
   if (IsDeclaredInResponse())
-    ConfigValue("SetHeight", {Value});
+    ConfigValue("height", {Value});
   else
     SetHeight(TJSValues{Value});
 }
@@ -705,7 +705,7 @@ void TExtComponent::SetTabTip(std::string_view Value) {
 void TExtComponent::SetWidth(int Value) {
   FWidth = Value;
   if (IsDeclaredInResponse())
-    ConfigValue("SetWidth", {Value});
+    ConfigValue("width", {Value});
   else
     SetWidth(TJSValues{Value});
 }
