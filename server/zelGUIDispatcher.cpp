@@ -1,0 +1,422 @@
+#include "server/zelGUIDispatcher.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+#include "platform/core/StrUtils.h"
+#include "server/zelGUICompression.h"
+#include "server/zelGUIFolders.h"
+#include "server/zelGUIMime.h"
+#include "server/zelGUIServer.h"
+#include "server/zelGUIServerStats.h"
+#include "server/zelLogger.h"
+
+namespace zel {
+
+using http::TIdContext;
+using http::TIdHTTPRequestInfo;
+using http::TIdHTTPResponseInfo;
+
+namespace {
+
+constexpr std::time_t kThirtyDays = 30 * 24 * 3600;
+constexpr const char* kNoCacheControl = "max-age=0, no-cache, no-store, must-revalidate, proxy-revalidate";
+
+bool Has(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+
+bool HasMobileMarker(const std::string& ua) {
+  for (size_t pos = ua.find("Mobile"); pos != std::string::npos; pos = ua.find("Mobile", pos + 1)) {
+    if (pos + 6 < ua.size()) {
+      char c = ua[pos + 6];
+      if (c == '/' || c == ';' || c == ' ' || c == '\t') return true;
+    }
+  }
+  return false;
+}
+
+std::string FileNameOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string ExtensionOf(const std::string& path) {
+  std::string name = FileNameOf(path);
+  size_t dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : LowerCase(name.substr(dot));
+}
+
+// The "Range" header of a download: everything up to the first "=" dropped, then start-end, each
+// -1 when empty or not a number.
+void ParseRange(const std::string& header, int64_t& start, int64_t& end) {
+  start = end = -1;
+  if (header.empty()) return;
+  size_t eq = header.find('=');
+  std::string spec = eq == std::string::npos ? header : header.substr(eq + 1);
+  size_t dash = spec.find('-');
+  if (dash == std::string::npos) return;
+  start = StrToInt64Def(spec.substr(0, dash), -1);
+  end = StrToInt64Def(spec.substr(dash + 1), -1);
+}
+
+// Stored descriptions, configuration and key material are never served, wherever they lie.
+bool IsPrivateExtension(const std::string& ext) {
+  static const char* const kPrivate[] = {".pem", ".key", ".crt", ".p12", ".pfx", ".dfm",
+                                         ".ini", ".conf", ".cfg", ".log"};
+  for (const char* p : kPrivate)
+    if (ext == p) return true;
+  return false;
+}
+
+}  // namespace
+
+int DeviceFlags(const std::string& ua) {
+  const bool marker = HasMobileMarker(ua);
+  const bool android = Has(ua, "Android"), silk = Has(ua, "Silk");
+  const bool phone = Has(ua, "iPhone") || Has(ua, "iPod") ||
+                     (!silk && android && (Has(ua, "Android 2") || marker)) ||
+                     ((Has(ua, "BlackBerry") || Has(ua, "BB")) && marker) || Has(ua, "Windows Phone");
+  const bool tablet = !phone && (Has(ua, "iPad") || android || silk || Has(ua, "RIM Tablet OS)") ||
+                                 (Has(ua, "MSIE 10") && Has(ua, "; Touch")));
+  int flags = 0;
+  if (phone) {
+    flags = Has(ua, "iPhone") ? 36 : 4;
+    if (Has(ua, "iPod")) flags += 128;
+  }
+  if (tablet) flags += Has(ua, "iPad") ? 72 : 8;
+  if (flags != 0)
+    flags += (android || silk) ? 18 : 2;
+  else
+    flags = 1;
+  if (flags >= 32) flags += 256;
+  return flags;
+}
+
+bool IsFileRequest(const std::string& document) {
+  std::string path = (!document.empty() && document[0] == '/') ? document.substr(1) : document;
+  if (path.empty() || path.find('.') == std::string::npos) return false;
+  for (char c : path)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return true;
+  return false;
+}
+
+TZelGUIDispatcher::TZelGUIDispatcher(TZelGUIServerModule& module) : module_(module) {}
+
+void TZelGUIDispatcher::Attach(http::TIdHTTPServer& server) {
+  TZelGUIServerModule& module = module_;
+  server.OnCreateContext = [&module]() -> std::unique_ptr<TIdContext> {
+    auto context = std::make_unique<TZelIdContext>();
+    context->MaxPoolSize = module.HTTPServerOptions().MaxPoolSize();
+    context->KeepAliveMs = int64_t(module.HTTPServerOptions().MaxAliveSecs()) * 1000;
+    return context;
+  };
+  server.OnContextCreated = [&module](TIdContext& context) { context.MaxLineLength = module.MaxLineLength(); };
+  server.OnConnect = [&module](TIdContext&) { module.Stats().Count(skConnections, 1); };
+  server.OnDisconnect = [&module](TIdContext&) { module.Stats().Count(skConnections, 0); };
+  server.OnException = [&module](TIdContext*, const std::exception& e) {
+    if (module.ServerLogger().Options().Contains(logIndyExceptions)) module.LogException(nullptr, &e, "Indy");
+  };
+  server.OnListenException = [&module](const std::exception& e) { module.LogException(nullptr, &e, "IndyListen"); };
+  server.OnCommandGet = [this](TIdContext& c, TIdHTTPRequestInfo& rq, TIdHTTPResponseInfo& rs) {
+    CommandGet(c, rq, rs);
+  };
+  server.OnCommandOther = [this](TIdContext& c, TIdHTTPRequestInfo& rq, TIdHTTPResponseInfo& rs) {
+    CommandOther(c, rq, rs);
+  };
+}
+
+void TZelGUIDispatcher::BuildUrlTable() {
+  urlTable_.clear();
+  auto add = [this](std::string prefix, const std::string& folder) {
+    if (prefix.empty() || prefix[0] != '/') prefix.insert(prefix.begin(), '/');
+    urlTable_.push_back({LowerCase(prefix), IncludeTrailingDelimiter(ExpandFileName(folder))});
+  };
+  // The mobile entries apply only to mobile session kinds, of which none is registered.
+  if (module_.Options().Contains(soAllowSessionRecording)) add("records/", module_.StartFolder() + "records/");
+  add(module_.PackagesURLPrefix(), module_.ZelPackagesRootPath());
+  add(module_.ZelURLPrefix(), module_.ZelRootPath());
+  add(module_.ExtURLPrefix(), module_.ExtRootPath());
+  add("/cache/", module_.CacheRootPath());
+  add("/temp/", module_.TempPath());
+  add("/files/", module_.FilesPath());
+}
+
+// ---------------------------------------------------------------- request entry
+
+void TZelGUIDispatcher::CommandGet(TIdContext& context, TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response) {
+  if (module_.ShuttingDown()) {
+    response.ResponseNo = 503;
+    return;
+  }
+  RecycleKeepAlive(context, response);
+  ++inFlight_;
+  struct InFlightGuard {
+    std::atomic<int>& counter;
+    ~InFlightGuard() { --counter; }
+  } guard{inFlight_};
+
+  if (RunPreDispatchHooks(request, response)) return;
+  if (IsFileRequest(request.Document))
+    HandleFileRequest(request, response);
+  else
+    SessionPath(request, response);
+}
+
+void TZelGUIDispatcher::CommandOther(TIdContext&, TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response) {
+  bool handled = false;
+  if (module_.OnHTTPCommand) {
+    module_.OnHTTPCommand(request, response, handled);
+  } else {
+    response.ResponseNo = 501;
+    response.ContentText = "<html>Not implemented.</html>";
+  }
+}
+
+void TZelGUIDispatcher::RecycleKeepAlive(TIdContext& context, TIdHTTPResponseInfo& response) {
+  auto* zelContext = dynamic_cast<TZelIdContext*>(&context);
+  if (!zelContext || !module_.KeepAliveInForce()) return;
+  const TDateTime now = Now();
+  if (zelContext->KeepAliveStart == 0) zelContext->KeepAliveStart = now;
+  if (zelContext->KeepAliveMs <= 0) return;
+  const bool tooOld = MilliSecondsBetween(zelContext->KeepAliveStart, now) > zelContext->KeepAliveMs;
+  const bool tooMany =
+      zelContext->MaxPoolSize > 0 && module_.Stats().Current(skConnections) > zelContext->MaxPoolSize;
+  if (tooOld || tooMany) {
+    response.CloseConnection = true;
+    zelContext->KeepAliveStart = 0;
+  }
+}
+
+bool TZelGUIDispatcher::RunPreDispatchHooks(TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response) {
+  const std::string urlPath = module_.UrlPath();
+  if (!urlPath.empty()) {
+    std::string path = IncludeTrailingDelimiter(request.Document);
+    if (StartsText(urlPath + "/", path)) {
+      request.Document = request.Document.substr(urlPath.size());
+      if (request.Document.empty()) request.Document = "/";
+      if (request.Document != "/" && request.Document.back() == '/') request.Document.pop_back();
+    }
+  }
+  const int statusBefore = response.ResponseNo;
+  try {
+    bool handled = false;
+    if (module_.OnHTTPCommand) {
+      module_.OnHTTPCommand(request, response, handled);
+      if (handled) return true;
+    }
+    if (module_.OnHTTPDocument) {
+      std::string document = request.Document;
+      if (!document.empty() && document.front() == '/') document.erase(0, 1);
+      if (!document.empty() && document.back() == '/') document.pop_back();
+      std::vector<std::string> params;
+      if (!request.UnparsedParams.empty())
+        for (const std::string& piece : SplitString(request.UnparsedParams, '&'))
+          params.push_back(ReplaceAll(UrlDecode(piece, false), "\u200B", ""));
+      module_.OnHTTPDocument(document, params, request, response, handled);
+      if (handled) return true;
+    }
+  } catch (const std::exception& e) {
+    if (response.ResponseNo == statusBefore) response.ResponseNo = 500;
+    response.ContentText = e.what();
+    return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------- session path
+
+std::string TZelGUIDispatcher::SessionIdOf(const TIdHTTPRequestInfo& request) const {
+  std::string id = request.Param("_S_ID");
+  auto after = [](const std::string& text) -> std::string {
+    size_t pos = text.find("_S_ID=");
+    if (pos == std::string::npos) return {};
+    pos += 6;
+    size_t end = text.find('&', pos);
+    return text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+  };
+  if (id.empty()) {
+    const std::string fp = request.Param("_fp_");
+    if (fp.find("_S_ID") != std::string::npos) id = after(fp);
+  }
+  if (id.empty()) {
+    std::string raw = request.UnparsedParams;
+    size_t exec = raw.find("__EXECURL__");
+    if (exec != std::string::npos) {
+      size_t start = exec + 11;
+      size_t end = raw.find('&', start);
+      if (end != std::string::npos)
+        raw = raw.substr(0, exec) + UrlDecode(raw.substr(start, end - start), false) + raw.substr(end);
+    }
+    id = after(raw);
+  }
+  return id;
+}
+
+void TZelGUIDispatcher::SessionPath(TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response) {
+  TZelGUIServerStats& stats = module_.Stats();
+  const int maxRequests = module_.ServerLimits().MaxRequests();
+  while (maxRequests > 0 && stats.Current(skRequests) >= maxRequests)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  stats.Count(skRequests, 1);
+  struct CountOut {
+    TZelGUIServerStats& stats;
+    ~CountOut() { stats.Count(skRequests, 0); }
+  } countOut{stats};
+
+  for (const std::string& blocked : module_.BlockedIPList()) {
+    if (blocked == request.RemoteIP) {
+      response.ResponseNo = 401;
+      response.ContentText = "<html>Access denied " + request.RemoteIP + ".</html>";
+      return;
+    }
+  }
+  CountBytesReceived(request);
+  response.ContentType = "text/html";
+  response.CharSet = module_.CharSet();
+
+  // Sessions are looked up and created by the session manager, which is not part of this server
+  // build yet: every session request is answered as one whose session is not found. The monitor's
+  // path is recognised already.
+  const std::string sessionId = SessionIdOf(request);
+  std::string path = request.Document;
+  if (!path.empty() && path[0] == '/') path.erase(0, 1);
+  const bool monitor = sessionId.empty() && SameText(path, "server") && module_.AllowWebMonitor();
+  (void)monitor;
+  throw EZelSessionException(module_.ServerMessages().InvalidSessionMessage());
+}
+
+void TZelGUIDispatcher::CountBytesReceived(const TIdHTTPRequestInfo& request) {
+  module_.Stats().Count(skBytesReceived, static_cast<int64_t>(request.RawHeadersText.size()));
+}
+
+// ---------------------------------------------------------------- static files
+
+bool TZelGUIDispatcher::IsRefusedServerFile(const std::string& file) const {
+  if (PathIsInside(file, ExpandFileName(module_.LogPath()))) return true;
+  const auto& ssl = module_.SSL().SSLOptions();
+  for (const std::string& name : {ssl.RootCertFile(), ssl.CertFile(), ssl.KeyFile()})
+    if (!Trim(name).empty() && file == ExpandFileName(CombineFolder(module_.ServerRootPath(), name, false)))
+      return true;
+  return PathIsInside(file, module_.ServerRootPath()) && IsPrivateExtension(ExtensionOf(file));
+}
+
+void TZelGUIDispatcher::RefuseFile(const TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response,
+                                   const std::string& fileName) {
+  const std::string message = "Access denied: " + fileName + ".";
+  response.ResponseNo = 401;
+  response.ContentType = "text/html";
+  response.ContentText = "<html>" + message + "</html>";
+  module_.Log().Log("HandleFileRequest[" + request.RemoteIP + "]", message);
+}
+
+void TZelGUIDispatcher::HandleFileRequest(TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response) {
+  CountBytesReceived(request);
+  const std::string& document = request.Document;
+
+  // Map the path to a file through the first matching URL prefix, else below the server root.
+  const std::string lowerPath = LowerCase(document);
+  std::string folder = module_.ServerRootPath();
+  std::string rest = document;
+  for (const UrlMapping& mapping : urlTable_) {
+    if (lowerPath.rfind(mapping.prefix, 0) == 0) {
+      folder = mapping.folder;
+      rest = document.substr(mapping.prefix.size());
+      break;
+    }
+  }
+  const std::string file = ExpandFileName(folder + NormalizeDelimiters(rest));
+  const std::string fileName = FileNameOf(file);
+  const std::string mime = module_.MimeTable().GetFileMIMEType(file);
+  const std::string ext = ExtensionOf(file);
+
+  // Refusals: a path that leaves its folder or is not clean text, program files, unknown types,
+  // and the server's private files.
+  const bool inStartFolder = FolderOf(file) == module_.StartFolder();
+  if (document.find('\0') != std::string::npos || !IsValidUtf8(document) || !PathIsInside(file, folder) ||
+      (inStartFolder && (ext == ".dll" || ext == ".exe" || Has(mime, "application"))) || ext == ".dll" ||
+      mime == TZelMimeTable::kDefaultType || IsRefusedServerFile(file)) {
+    RefuseFile(request, response, fileName);
+    return;
+  }
+
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    response.ResponseNo = 404;
+    response.ContentType = "text/html";
+    response.ContentText = "<html>File " + fileName + " not found.</html>";
+    module_.Log().Log("HandleFileRequest[" + request.RemoteIP + "]", "File not found: " + file);
+    return;
+  }
+
+  const bool manifest = mime == "text/cache-manifest";
+  const bool download = Has(FolderOf(file), "/$$$/");
+  const bool noCache = download || manifest || Has(file, "/$z$z$z/");
+  if (!manifest && !download) {
+    if (auto since = ParseHttpDate(request.Header("If-Modified-Since"))) {
+      const std::time_t modified = st.st_mtime;
+      if ((modified > *since ? modified - *since : *since - modified) < 2) {
+        response.ResponseNo = 304;
+        return;
+      }
+    }
+  }
+
+  int64_t rangeStart, rangeEnd;
+  ParseRange(request.Header("Range"), rangeStart, rangeEnd);
+  const int64_t size = st.st_size;
+  TZelHTTPCompression& compression = module_.Compression();
+  if (download) {
+    response.LastModified = st.st_mtime;
+    DateTimeParts p = DecodeDateTime(ToLocalDateTime(std::chrono::system_clock::from_time_t(st.st_mtime)));
+    response.ETag = "\"" + FormatDateTime("ddmmyyhhnnsszzz", EncodeDateTime(p)) + "\"";
+    response.ContentDisposition = "attachment";
+    response.AcceptRanges = "bytes";
+  } else {
+    response.LastModified = st.st_mtime;
+  }
+
+  if (download && rangeStart >= 0) {
+    if (rangeEnd < 0 || rangeEnd >= size) rangeEnd = size - 1;
+    if (rangeStart > rangeEnd) {  // unsatisfiable: nothing of the file
+      response.ResponseNo = 416;
+      response.ContentRangeUnits = "bytes";
+      response.ContentRangeInstanceLength = size;
+      return;
+    }
+    response.ResponseNo = 206;
+    response.ContentRangeUnits = "bytes";
+    response.ContentRangeStart = rangeStart;
+    response.ContentRangeEnd = rangeEnd;
+    response.ContentRangeInstanceLength = size;
+    response.ContentStream = std::make_unique<http::TFileContentStream>(file, rangeStart, rangeEnd - rangeStart + 1);
+    response.ContentLength = rangeEnd - rangeStart + 1;
+  } else {
+    const TZelEncodingChoice choice = TZelHTTPCompression::ChooseEncoding(request.AcceptEncoding);
+    TZelEncodedContent opened = compression.OpenFile(choice, file, mime);
+    response.ContentEncoding = opened.Encoding;
+    response.ContentStream = std::move(opened.Stream);
+    response.ContentLength = response.ContentStream->Size();
+  }
+
+  if (noCache) {
+    response.Expires = 0;
+    response.CacheControl = kNoCacheControl;
+    response.Pragma = "no-cache";
+  } else {
+    response.Expires = std::time(nullptr) + kThirtyDays;
+  }
+  response.ContentType = mime;
+  if (StartsText("text", mime)) response.ContentType += "; charset=utf-8";
+
+  module_.Stats().Count(skBytesSent, response.ContentLength);
+  module_.Stats().SetCompressionRatio(compression.GetRatio());
+}
+
+}  // namespace zel

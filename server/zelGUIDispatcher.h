@@ -1,0 +1,76 @@
+// The request dispatcher: every HTTP request enters here. In a fixed order it refuses (shutdown,
+// blocked address), lets the application's hooks answer, serves a file from one of the mapped
+// folders, or takes the session path. It also recycles keep-alive connections and feeds the
+// traffic counters.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/core/DateTime.h"
+#include "platform/http/HttpServer.h"
+
+namespace zel {
+
+class TZelGUIServerModule;
+
+// The connection object of our HTTP server: when the current keep-alive period started, and the
+// keep-alive limits copied from the settings when the connection was made.
+class TZelIdContext : public http::TIdContext {
+ public:
+  TDateTime KeepAliveStart = 0;  // 0: not started
+  int MaxPoolSize = 0;
+  int64_t KeepAliveMs = 0;
+};
+
+// Device flags from a user-agent text: 1 desktop; 2 mobile device (18 on Android/Silk); phone 4
+// (36 iPhone, +128 iPod); tablet 8 (72 iPad); 256 added to results of 32 or more.
+int DeviceFlags(const std::string& userAgent);
+inline bool IsMobileDevice(int flags) { return (flags & 2) != 0; }
+
+// A request is a file request when its path (without one leading "/") is not empty, is not made
+// of ASCII letters only, and contains a ".".
+bool IsFileRequest(const std::string& document);
+
+class TZelGUIDispatcher {
+ public:
+  explicit TZelGUIDispatcher(TZelGUIServerModule& module);
+
+  // Hooks this dispatcher into the HTTP server's events.
+  void Attach(http::TIdHTTPServer& server);
+  // Builds the URL table from the resolved folders (after the roots are known).
+  void BuildUrlTable();
+
+  // The command handler for GET, POST and HEAD, and the one for other commands.
+  void CommandGet(http::TIdContext& context, http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response);
+  void CommandOther(http::TIdContext& context, http::TIdHTTPRequestInfo& request,
+                    http::TIdHTTPResponseInfo& response);
+
+  void HandleFileRequest(http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response);
+
+  int InFlight() const { return inFlight_.load(); }
+
+  struct UrlMapping {
+    std::string prefix;  // lower case
+    std::string folder;  // expanded absolute folder with a trailing "/"
+  };
+  const std::vector<UrlMapping>& UrlTable() const { return urlTable_; }
+
+ private:
+  void RecycleKeepAlive(http::TIdContext& context, http::TIdHTTPResponseInfo& response);
+  bool RunPreDispatchHooks(http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response);
+  void SessionPath(http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response);
+  std::string SessionIdOf(const http::TIdHTTPRequestInfo& request) const;
+  bool IsRefusedServerFile(const std::string& file) const;
+  void RefuseFile(const http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response,
+                  const std::string& fileName);
+  void CountBytesReceived(const http::TIdHTTPRequestInfo& request);
+
+  TZelGUIServerModule& module_;
+  std::vector<UrlMapping> urlTable_;
+  std::atomic<int> inFlight_{0};
+};
+
+}  // namespace zel

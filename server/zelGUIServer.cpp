@@ -1,0 +1,415 @@
+#include "server/zelGUIServer.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include "platform/core/StrUtils.h"
+#include "platform/components/Reader.h"
+#include "platform/http/HttpServer.h"
+#include "server/zelGUIDispatcher.h"
+#include "server/zelGUIFolders.h"
+#include "server/zelGUIMime.h"
+#include "server/zelGUIServerStats.h"
+#include "server/zelLogger.h"
+
+namespace zel {
+
+namespace {
+
+std::atomic<TZelGUIServerModule*> gServerModule{nullptr};
+
+TServerModuleFactory& ServerModuleFactorySlot() {
+  static TServerModuleFactory factory;
+  return factory;
+}
+
+// A debugger shows up as a tracer of the process.
+bool DebuggerAttached() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("TracerPid:", 0) == 0) return StrToIntDef(line.substr(10), 0) != 0;
+  return false;
+}
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+}  // namespace
+
+TZelGUIServerModule* ServerModule() { return gServerModule.load(); }
+void SetServerModule(TZelGUIServerModule* module) { gServerModule.store(module); }
+void SetServerModuleClass(TServerModuleFactory factory) { ServerModuleFactorySlot() = std::move(factory); }
+const TServerModuleFactory& ServerModuleClass() { return ServerModuleFactorySlot(); }
+
+TZelGUIServerModule::TZelGUIServerModule(TComponent* owner)
+    : TZelGUIServerSettings(owner),
+      log_(std::make_unique<TZelLogger>()),
+      stats_(std::make_unique<TZelGUIServerStats>()),
+      mime_(std::make_unique<TZelMimeTable>()),
+      startTime_(Now()) {
+  dispatcher_ = std::make_unique<TZelGUIDispatcher>(*this);
+}
+
+TZelGUIServerModule::~TZelGUIServerModule() {
+  if (startRan_) Shutdown();
+  TZelGUIServerModule* self = this;
+  gServerModule.compare_exchange_strong(self, nullptr);
+}
+
+// ---------------------------------------------------------------- start-up
+
+void TZelGUIServerModule::Start(const std::vector<std::string>& commandLine) {
+  startRan_ = true;
+  try {
+    ParseCommandLine(commandLine);
+    FirstInitHook();
+    LoadStoredSettings();
+    if (OnBeforeInit) OnBeforeInit(this);
+    enabledAtStart_ = Enabled();
+    ServerFirstInit();
+  } catch (const std::exception& e) {
+    HandleException(this, &e, true, "");
+    throw;
+  }
+  ResolveRoots();
+  InitWebServer();
+}
+
+void TZelGUIServerModule::ParseCommandLine(const std::vector<std::string>& args) {
+  commandLine_.clear();
+  for (const std::string& arg : args) {
+    std::string lower = LowerCase(arg);
+    size_t eq = lower.find('=');
+    if (lower.empty() || lower[0] != '/' || eq == std::string::npos) continue;
+    commandLine_.emplace_back(lower.substr(1, eq - 1), lower.substr(eq + 1));
+  }
+  int port = StrToIntDef(CommandLineParam("port"), 0);
+  commandLinePort_ = (port > 0 && port <= 65535) ? static_cast<uint16_t>(port) : 0;
+  serviceMode_ = CommandLineParam("mode") == "service";
+  portGivenAsZero_ = CommandLineParam("port") == "0";
+}
+
+std::string TZelGUIServerModule::CommandLineParam(const std::string& name) const {
+  for (const auto& [n, v] : commandLine_)
+    if (n == name) return v;
+  return {};
+}
+
+uint16_t TZelGUIServerModule::GetPort() const {
+  if (portGivenAsZero_) return 0;  // a free port, named in the log once bound
+  return commandLinePort_ != 0 ? commandLinePort_ : Port();
+}
+
+void TZelGUIServerModule::FirstInitHook() {
+  SetServerModule(this);
+  SetStartFolder(ExecutableFolder());
+  SetModuleName(ExecutableName());
+}
+
+void TZelGUIServerModule::SetStartFolder(const std::string& folder) {
+  startFolder_ = IncludeTrailingDelimiter(NormalizeDelimiters(folder));
+  log_->SetRootPath(startFolder_);
+}
+
+void TZelGUIServerModule::SetModuleName(const std::string& name) {
+  moduleName_ = name;
+  moduleCacheName_ = ReplaceAll(name, ".", "_");
+  log_->SetModuleName(name);
+}
+
+void TZelGUIServerModule::LoadStoredSettings() {
+  const std::string description = StoredDescription();
+  if (!description.empty()) LoadFromDescription(*this, description);
+}
+
+void TZelGUIServerModule::ServerFirstInit() {
+  const std::string className = "TZelGUIServerModule";
+  debugMode_ = DebuggerAttached();
+  log_->Log(className, "Server First Init.");
+  if (debugMode_) log_->Log(className, "Debug Mode = ON");
+  if (startFolder_.empty()) SetStartFolder(ExecutableFolder());
+
+  extUrl_ = "/ext-" + ExtJSVersion() + "/";
+  touchUrl_ = "/touch-" + TouchVersion() + "/";
+  serverRoot_ = CombineFolder(startFolder_, ServerRoot(), true);
+  log_->SetEnabled(ServerLogger().Enabled());
+  if (Options().Contains(soAllowSessionRecording)) mime_->Add("urc", "text/record");
+
+  try {
+    ForceDirectories(CombineFolder(serverRoot_, CacheFolder(), true));
+    const std::string moduleCache = ModuleCachePath();
+    if (DirectoryExists(moduleCache)) {
+      log_->Log(className, "Erasing Cache Folder...");
+      int count = EmptyCacheFolder(moduleCache, false, log_.get());
+      log_->Log(className, "Cache Folder Erased. <" + std::to_string(count) + "> Files deleted.");
+    } else {
+      ForceDirectories(CacheRootPath());
+      ForceDirectories(moduleCache);
+    }
+    for (const std::string& folder : {ResourceCachePath(), TempPath(), FilesPath()})
+      if (!DirectoryExists(folder) && !ForceDirectories(folder))
+        throw std::runtime_error("Cannot create folder " + folder + ": " + std::strerror(errno));
+  } catch (const std::exception& e) {
+    log_->Log("PostInit", e.what());
+  }
+}
+
+std::string TZelGUIServerModule::ResolveRoot(const std::string& setting, const std::string& tag,
+                                             const std::string& folderName) const {
+  return CombineFolder(serverRoot_, ResolveFolderMacro(setting, tag, folderName, FrameworkInstallFolder()), true);
+}
+
+void TZelGUIServerModule::ResolveRoots() {
+  const std::string version = ZelGUIVersion();
+  extRoot_ = ResolveRoot(ExtRoot(), "[ext]", "ext-" + ExtJSVersion() + "/");
+  zelPackagesRoot_ = ResolveRoot(ZelPackagesRoot(), "[zelpack]", "zelpackages/");
+  const bool touchTagged = ContainsText(TouchRoot(), "[touch]");
+  touchRoot_ = ResolveRoot(TouchRoot(), "[touch]", "touch-" + TouchVersion() + (touchTagged ? "/" : ""));
+  zelRoot_ = ResolveRoot(ZelRoot(), "[zel]", "zel-" + version + "/");
+  if (!DirectoryExists(zelRoot_)) zelRoot_ = ResolveRoot(ZelRoot(), "[zel]", "zel/");
+  zelMobileRoot_ = ResolveRoot(ZelMobileRoot(), "[zelm]", "zelm-" + version + "/");
+  if (!DirectoryExists(zelMobileRoot_)) zelMobileRoot_ = ResolveRoot(ZelMobileRoot(), "[zelm]", "zelm/");
+
+  themesVersion_.clear();
+  std::ifstream versionFile(zelPackagesRoot_ + "themes/#version.txt");
+  std::string firstLine;
+  if (versionFile && std::getline(versionFile, firstLine)) themesVersion_ = Trim(firstLine);
+  dispatcher_->BuildUrlTable();
+}
+
+void TZelGUIServerModule::InitWebServer() {
+  try {
+    log_->Log("TZelGUIServerModule", "Starting HTTP Server...");
+    http::THttpServerConfig config;
+    config.MaxConnections = ServerLimits().MaxConnections();
+    config.ServerSoftware = Title();
+    keepAliveInForce_ = HTTPServerOptions().KeepAlive() || serviceMode_;
+    if (debugMode_ && HTTPServerOptions().DisableKeepAliveInDebugMode()) keepAliveInForce_ = false;
+    config.KeepAlive = keepAliveInForce_;
+    for (const auto& binding : BindingList()) config.Bindings.push_back({binding.IP, binding.Port});
+    config.Bindings.push_back({"0.0.0.0", GetPort()});
+    const uint16_t sslPort = SSL().SSLPort();
+    if (SSL().Enabled()) {
+      const auto& options = SSL().SSLOptions();
+      config.Tls.Enabled = true;
+      config.Tls.RootCertFile = CombineFolder(serverRoot_, options.RootCertFile(), false);
+      config.Tls.CertFile = CombineFolder(serverRoot_, options.CertFile(), false);
+      config.Tls.KeyFile = CombineFolder(serverRoot_, options.KeyFile(), false);
+      config.Tls.Password = SSL().SSLPassword();
+      if (sslPort != 0 && sslPort != GetPort()) config.Bindings.push_back({"0.0.0.0", sslPort});
+    }
+    httpServer_ = std::make_unique<http::TIdHTTPServer>(config);
+    if (SSL().Enabled())
+      httpServer_->OnQuerySSLPort = [sslPort](uint16_t port) { return sslPort == 0 || sslPort == port; };
+    dispatcher_->Attach(*httpServer_);
+    if (enabledAtStart_ && Enabled()) {
+      httpServer_->SetActive(true);
+      started_ = true;
+      const auto ports = httpServer_->BoundPorts();
+      // With several bindings, the effective port's binding is the last but the TLS one.
+      const size_t index = config.Bindings.size() - 1 - (SSL().Enabled() && sslPort != 0 && sslPort != GetPort());
+      log_->Log("TZelGUIServerModule",
+                "HTTP Server Started. Port: " + std::to_string(index < ports.size() ? ports[index] : GetPort()));
+    }
+  } catch (const std::exception& e) {
+    HandleException(this, &e, true, "InitWebServer");
+  }
+}
+
+// ---------------------------------------------------------------- pause, resume, shutdown
+
+bool TZelGUIServerModule::IsActive() const { return httpServer_ && httpServer_->Active() && !shuttingDown_; }
+
+std::vector<uint16_t> TZelGUIServerModule::BoundPorts() const {
+  return httpServer_ ? httpServer_->BoundPorts() : std::vector<uint16_t>{};
+}
+
+void TZelGUIServerModule::WaitForNoRequests() {
+  while (dispatcher_->InFlight() > 0) SleepMs(5);
+}
+
+void TZelGUIServerModule::SetActive(bool active) {
+  if (!httpServer_) return;
+  if (!active) {
+    shuttingDown_ = true;
+    WaitForNoRequests();
+    httpServer_->SetActive(false);
+  } else {
+    shuttingDown_ = false;
+    if (!httpServer_->Active()) {
+      httpServer_->SetActive(true);
+      if (!started_) {
+        started_ = true;
+        log_->Log("TZelGUIServerModule", "HTTP Server Started. Port: " + std::to_string(GetPort()));
+      }
+    }
+  }
+}
+
+void TZelGUIServerModule::ShutDownWebServer() {
+  try {
+    WaitForNoRequests();
+    SleepMs(500);
+    if (httpServer_) httpServer_->SetActive(false);
+    httpServer_.reset();
+    log_->Log("TZelGUIServerModule", "HTTP Server Stopped.");
+  } catch (const std::exception& e) {
+    log_->Log("ShutDownWebServer", e.what());
+  }
+}
+
+void TZelGUIServerModule::Shutdown() {
+  if (shutdownDone_) return;
+  shutdownDone_ = true;
+  SleepMs(50);
+  shuttingDown_ = true;
+  log_->Log("TZelGUIServerModule", "Shutting Down Server.");
+  ShutDownWebServer();
+  try {
+    if (DirectoryExists(ModuleCachePath())) EmptyCacheFolder(ModuleCachePath(), false, log_.get());
+  } catch (const std::exception& e) {
+    log_->Log("TZelGUIServerModule", e.what());
+  }
+  log_->Log("TZelGUIServerModule", "Server Shutdown Completed.");
+}
+
+// ---------------------------------------------------------------- folders
+
+std::string TZelGUIServerModule::FilesPath() const { return CombineFolder(serverRoot_, FilesFolder(), true); }
+std::string TZelGUIServerModule::TempPath() const { return CombineFolder(serverRoot_, TempFolder(), true); }
+std::string TZelGUIServerModule::CacheRootPath() const {
+  return CombineFolder(serverRoot_, CacheFolder() + "cache/", true);
+}
+std::string TZelGUIServerModule::ModuleCachePath() const { return CacheRootPath() + moduleCacheName_ + "/"; }
+std::string TZelGUIServerModule::ResourceCachePath() const { return ModuleCachePath() + "res/"; }
+std::string TZelGUIServerModule::LogPath() const { return log_->RootPath() + log_->Path(); }
+std::string TZelGUIServerModule::ZelURLPrefix() const { return "zel-" + ZelGUIVersion() + "/"; }
+std::string TZelGUIServerModule::ZelMobileURLPrefix() const { return "zelm-" + ZelGUIVersion() + "/"; }
+std::string TZelGUIServerModule::PackagesURLPrefix() const {
+  return themesVersion_.empty() ? std::string("zelpackages/") : "zelpackages-" + themesVersion_ + "/";
+}
+
+int TZelGUIServerModule::EmptyCacheFolder(const std::string& folderIn, bool removeFolder, TZelLogger* log) {
+  const std::string folder = IncludeTrailingDelimiter(Trim(folderIn));
+  if (folder == "/") return 0;
+  int count = 0;
+  try {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) throw std::runtime_error(std::strerror(errno));
+    std::vector<std::pair<std::string, bool>> entries;
+    while (dirent* entry = ::readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name.empty() || name[0] == '.') continue;
+      struct stat st {};
+      bool isDir = ::lstat((folder + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+      entries.emplace_back(name, isDir);
+    }
+    ::closedir(dir);
+    for (const auto& [name, isDir] : entries) {
+      if (isDir) {
+        count += EmptyCacheFolder(folder + name + "/", true, log);
+      } else if (::unlink((folder + name).c_str()) == 0) {
+        ++count;
+      } else if (log) {
+        log->Log("", "Error deleting file: \"" + folder + name + "\" [OS Error:" + std::to_string(errno) + "]");
+      }
+    }
+    if (removeFolder && ::rmdir(ExcludeTrailingDelimiter(folder).c_str()) != 0 && log)
+      log->Log("", "Error deleting folder: \"" + folder + "\" [OS Error:" + std::to_string(errno) + "]");
+  } catch (const std::exception& e) {
+    if (log) log->Log("EmptyCacheFolder: ", e.what());
+  }
+  return count;
+}
+
+// ---------------------------------------------------------------- limits, exceptions, addresses
+
+void TZelGUIServerModule::RaiseMaxLineLength(size_t n) {
+  std::lock_guard lock(moduleLock_);
+  if (n > maxLineLength_) maxLineLength_ = n;
+}
+
+size_t TZelGUIServerModule::MaxLineLength() const {
+  std::lock_guard lock(moduleLock_);
+  return maxLineLength_;
+}
+
+std::string TZelGUIServerModule::LastError() const {
+  std::lock_guard lock(moduleLock_);
+  return lastError_;
+}
+
+bool TZelGUIServerModule::HandleException(TComponent* sender, const std::exception* e, bool log,
+                                          const std::string& context) {
+  std::exception_ptr current;
+  if (!e) current = std::current_exception();
+  try {
+    if (current) std::rethrow_exception(current);
+  } catch (const std::exception& handled) {
+    return HandleException(sender, &handled, log, context);
+  } catch (...) {
+  }
+  bool handled = false;
+  if (OnException && e) {
+    try {
+      OnException(sender, *e, handled);
+    } catch (const std::exception& inner) {
+      LogException(this, &inner, "TZelGUIServerModule.HandleException");
+    }
+  }
+  if (log) LogException(sender ? sender : this, e, context);
+  return handled;
+}
+
+void TZelGUIServerModule::LogException(TComponent* sender, const std::exception* e, const std::string& context) {
+  if (!e) {
+    if (std::exception_ptr current = std::current_exception()) {
+      try {
+        std::rethrow_exception(current);
+      } catch (const std::exception& handled) {
+        LogException(sender, &handled, context);
+        return;
+      } catch (...) {
+      }
+    }
+  }
+  if (e && dynamic_cast<const EZelSessionException*>(e) &&
+      !ServerLogger().Options().Contains(logSessionExceptions))
+    return;
+  // There is no code address to show here; the field keeps the line's layout.
+  const std::string text = e ? ExceptionClassName(*e) + " : " + e->what() + " : Addr: $00000000"
+                             : std::string("Exception Object is nil");
+  log_->Log(context, text);
+  std::lock_guard lock(moduleLock_);
+  lastError_ = text;
+}
+
+bool TZelGUIServerModule::RecentAddressCheck(const std::string& addressIn, int lifetimeMs) {
+  const std::string address = Trim(addressIn).substr(0, 40);
+  if (address.empty()) return false;
+  std::lock_guard lock(moduleLock_);
+  const TDateTime now = Now();
+  for (size_t i = recentAddresses_.size(); i-- > 0;) {
+    RecentAddress& entry = recentAddresses_[i];
+    const bool expired = MilliSecondsBetween(entry.time, now) > entry.lifetimeMs;
+    if (expired || (entry.address == address && lifetimeMs == 0)) {
+      recentAddresses_.erase(recentAddresses_.begin() + static_cast<ptrdiff_t>(i));
+      continue;
+    }
+    if (entry.address == address) {
+      entry.time = now;
+      return true;
+    }
+  }
+  if (lifetimeMs > 0) recentAddresses_.push_back({address, now, lifetimeMs});
+  return false;
+}
+
+}  // namespace zel
