@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/components/ClassBuilder.h"
 #include "platform/core/StrUtils.h"
 
 namespace zel {
@@ -270,6 +271,21 @@ TZelHTTPCompression::TZelHTTPCompression()
     : cache_(std::make_unique<TZelCompressedFileCache>(kDefaultCacheLimit)) {}
 
 TZelHTTPCompression::~TZelHTTPCompression() = default;
+
+const TClassInfo& TZelHTTPCompression::StaticClassInfo() {
+  using T = TZelHTTPCompression;
+  static const TClassInfo info =
+      TClassBuilder<T>("TZelHTTPCompression", TPersistent::StaticClassInfo())
+          .Enum("Level", &T::Level, &T::SetLevel, zcMax,
+                {"zcNone", "zcFastest", "zcDefault", "zcMax", "zcLevel1", "zcLevel2", "zcLevel3", "zcLevel4",
+                 "zcLevel5", "zcLevel6", "zcLevel7", "zcLevel8", "zcLevel9"})
+          .Bool("Enabled", &T::Enabled, &T::SetEnabled, true)
+          .Set("Options", &T::Options, &T::SetOptions, TZelCompressionOptions{coResponseText, coTextFilesOnly},
+               {"coResponseText", "coTextFilesOnly"})
+          .Integer("MinTextSize", &T::MinTextSize, &T::SetMinTextSize, 512)
+          .Build();
+  return info;
+}
 
 TZelEncodingChoice TZelHTTPCompression::ChooseEncoding(std::string_view acceptEncoding) {
   TZelEncodingChoice choice;

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/components/Persistent.h"
 #include "platform/core/Set.h"
 #include "platform/http/HttpTypes.h"
 
@@ -64,14 +65,16 @@ struct TZelEncodedContent {
 
 class TZelCompressedFileCache;
 
-class TZelHTTPCompression {
+// The server module's Compression setting: published Level, Enabled, Options and MinTextSize.
+class TZelHTTPCompression : public TPersistent {
  public:
   static constexpr size_t kDefaultCacheLimit = 64 * 1024 * 1024;
 
   TZelHTTPCompression();
-  ~TZelHTTPCompression();
-  TZelHTTPCompression(const TZelHTTPCompression&) = delete;
-  TZelHTTPCompression& operator=(const TZelHTTPCompression&) = delete;
+  ~TZelHTTPCompression() override;
+
+  static const TClassInfo& StaticClassInfo();
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
   // Settings; they are loaded before the server takes requests.
   TZCompressionLevel Level() const { return level_; }

@@ -1,6 +1,5 @@
 #include "server/zelGUIServerSettings.h"
 
-#include <type_traits>
 
 #include "platform/components/ClassBuilder.h"
 #include "platform/core/StrUtils.h"
@@ -34,47 +33,6 @@ std::string NormalizeFolder(const std::string& value, const std::string& fallbac
   const std::string folder = NormalizeDelimiters(Trim(value));
   return folder.empty() ? fallback : IncludeTrailingDelimiter(folder);
 }
-
-constexpr bool kCompressionPublishes = std::is_base_of_v<TPersistent, TZelHTTPCompression>;
-
-// Registers Compression once TZelHTTPCompression publishes its settings.
-template <class S>
-void AddCompression(TClassBuilder<S>& builder) {
-  if constexpr (kCompressionPublishes) builder.Object("Compression", &S::Compression);
-}
-
-// Compression's published settings, forwarded to the compression object, while that class does not
-// publish them itself.
-class TZelCompressionBridge : public TPersistent {
- public:
-  explicit TZelCompressionBridge(TZelHTTPCompression& target) : target_(target) {}
-  static const TClassInfo& StaticClassInfo() {
-    using T = TZelCompressionBridge;
-    static const TClassInfo info = TClassBuilder<T>("TZelHTTPCompression", TPersistent::StaticClassInfo())
-        .Enum("Level", &T::Level, &T::SetLevel, zcMax,
-              {"zcNone", "zcFastest", "zcDefault", "zcMax", "zcLevel1", "zcLevel2", "zcLevel3", "zcLevel4", "zcLevel5",
-               "zcLevel6", "zcLevel7", "zcLevel8", "zcLevel9"})
-        .Bool("Enabled", &T::Enabled, &T::SetEnabled, true)
-        .Set("Options", &T::Options, &T::SetOptions, TZelCompressionOptions{coResponseText, coTextFilesOnly},
-             {"coResponseText", "coTextFilesOnly"})
-        .Integer("MinTextSize", &T::MinTextSize, &T::SetMinTextSize, 512)
-        .Build();
-    return info;
-  }
-  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
-
-  TZCompressionLevel Level() const { return target_.Level(); }
-  void SetLevel(TZCompressionLevel v) { target_.SetLevel(v); }
-  bool Enabled() const { return target_.Enabled(); }
-  void SetEnabled(bool v) { target_.SetEnabled(v); }
-  TZelCompressionOptions Options() const { return target_.Options(); }
-  void SetOptions(TZelCompressionOptions v) { target_.SetOptions(v); }
-  int MinTextSize() const { return target_.MinTextSize(); }
-  void SetMinTextSize(int v) { target_.SetMinTextSize(v); }
-
- private:
-  TZelHTTPCompression& target_;
-};
 
 }  // namespace
 
@@ -207,9 +165,7 @@ TZelGUIServerSettings::TZelGUIServerSettings(TComponent* owner)
       ssl_(std::make_unique<TZelSSL>()),
       serverLogger_(std::make_unique<TZelServerLogger>()),
       connectionFailureRecovery_(std::make_unique<TZelConnectionFailureRecovery>()),
-      httpServerOptions_(std::make_unique<TZelHTTPServerOptions>()) {
-  if (!kCompressionPublishes) compressionBridge_ = std::make_unique<TZelCompressionBridge>(*compression_);
-}
+      httpServerOptions_(std::make_unique<TZelHTTPServerOptions>()) {}
 
 TZelGUIServerSettings::~TZelGUIServerSettings() = default;
 
@@ -258,15 +214,8 @@ const TClassInfo& TZelGUIServerSettings::StaticClassInfo() {
         .Object("ISAPIOptions", &T::ISAPIOptions)
         .Bool("AllowWebMonitor", &T::AllowWebMonitor, &T::SetAllowWebMonitor, true)
         .String("ExtLocale", &T::ExtLocale, &T::SetExtLocale, "[Auto]");
-    AddCompression(b);
-    if (!kCompressionPublishes) {
-      TPropInfo bridge;
-      bridge.Name = "Compression";
-      bridge.Kind = TPropKind::Object;
-      bridge.Nested = [](TPersistent& o) -> TPersistent& { return *static_cast<T&>(o).compressionBridge_; };
-      b.Property(std::move(bridge));
-    }
-    b.Object("ServerLimits", &T::ServerLimits)
+    b.Object("Compression", &T::Compression)
+        .Object("ServerLimits", &T::ServerLimits)
         .Object("SSL", &T::SSL)
         .Set("Options", &T::Options, &T::SetOptions, TZelServerOptions{soAutoPlatformSwitch},
              {"soAutoPlatformSwitch", "soDisableBrowserCompatibilityMessage", "soRestartSessionOnTimeout",

@@ -461,8 +461,6 @@ class TZelGUIServerSettings : public TComponent {
   std::string urlPath_, urlReferer_;
   std::unique_ptr<TZelHTTPServerOptions> httpServerOptions_;
   std::string zelMobileRoot_ = "[zelm]/", touchRoot_ = "[touch]/", touchVersion_ = kDefaultTouchVersion;
-  // Publishes Compression's settings for as long as TZelHTTPCompression does not publish them itself.
-  std::unique_ptr<TPersistent> compressionBridge_;
 };
 
 }  // namespace zel

@@ -87,6 +87,28 @@ TEST(CompressionTest, LevelsMapToZlib) {
   EXPECT_EQ(ZLibLevel(zcLevel9), 9);
 }
 
+TEST(CompressionTest, PublishedSettingsWithTheirDefaults) {
+  TZelHTTPCompression compression;
+  std::vector<std::string> names;
+  for (const TPropInfo* p : compression.ClassInfo().Properties()) {
+    names.push_back(p->Name);
+    EXPECT_TRUE(p->Default && p->Get(compression) == *p->Default) << p->Name;  // starts at its default
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Level", "Enabled", "Options", "MinTextSize"}));
+
+  // Settings read from a stored description arrive through the table's setters.
+  const TClassInfo& info = compression.ClassInfo();
+  info.FindProperty("Level")->Set(compression, TPropValue(int64_t{zcLevel5}));
+  info.FindProperty("Options")->Set(compression, TPropValue(int64_t{1} << coTextFilesOnly));
+  EXPECT_EQ(compression.Level(), zcLevel5);
+  EXPECT_EQ(compression.Options(), TZelCompressionOptions{coTextFilesOnly});
+
+  TZelHTTPCompression copy;
+  copy.Assign(compression);
+  EXPECT_EQ(copy.Level(), zcLevel5);
+  EXPECT_EQ(copy.Options(), TZelCompressionOptions{coTextFilesOnly});
+}
+
 TEST(CompressionTest, CompressedTextDecompressesToTheInput) {
   const std::string text = SomeText(200000);
   for (TZCompressionLevel level : {zcFastest, zcDefault, zcMax, zcLevel5}) {
