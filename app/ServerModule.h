@@ -10,6 +10,9 @@ class TZelServerModule : public TZelGUIServerModule {
  public:
   using TZelGUIServerModule::TZelGUIServerModule;
 
+  static const TClassInfo& StaticClassInfo();
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
  protected:
   std::string StoredDescription() const override;
 };

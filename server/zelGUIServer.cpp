@@ -6,11 +6,13 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <thread>
 
 #include "platform/core/StrUtils.h"
+#include "platform/components/ClassBuilder.h"
 #include "platform/components/Reader.h"
 #include "platform/http/HttpServer.h"
 #include "server/zelGUIDispatcher.h"
@@ -55,6 +57,12 @@ TZelGUIServerModule::TZelGUIServerModule(TComponent* owner)
       mime_(std::make_unique<TZelMimeTable>()),
       startTime_(Now()) {
   dispatcher_ = std::make_unique<TZelGUIDispatcher>(*this);
+}
+
+const TClassInfo& TZelGUIServerModule::StaticClassInfo() {
+  static const TClassInfo info =
+      TClassBuilder<TZelGUIServerModule>("TZelGUIServerModule", TZelGUIServerSettings::StaticClassInfo()).Build();
+  return info;
 }
 
 TZelGUIServerModule::~TZelGUIServerModule() {
@@ -130,7 +138,7 @@ void TZelGUIServerModule::LoadStoredSettings() {
 }
 
 void TZelGUIServerModule::ServerFirstInit() {
-  const std::string className = "TZelGUIServerModule";
+  const std::string className = ClassName();
   debugMode_ = DebuggerAttached();
   log_->Log(className, "Server First Init.");
   if (debugMode_) log_->Log(className, "Debug Mode = ON");
@@ -186,7 +194,7 @@ void TZelGUIServerModule::ResolveRoots() {
 
 void TZelGUIServerModule::InitWebServer() {
   try {
-    log_->Log("TZelGUIServerModule", "Starting HTTP Server...");
+    log_->Log(ClassName(), "Starting HTTP Server...");
     http::THttpServerConfig config;
     config.MaxConnections = ServerLimits().MaxConnections();
     config.ServerSoftware = Title();
@@ -194,6 +202,7 @@ void TZelGUIServerModule::InitWebServer() {
     if (debugMode_ && HTTPServerOptions().DisableKeepAliveInDebugMode()) keepAliveInForce_ = false;
     config.KeepAlive = keepAliveInForce_;
     for (const auto& binding : BindingList()) config.Bindings.push_back({binding.IP, binding.Port});
+    effectiveBinding_ = config.Bindings.size();
     config.Bindings.push_back({"0.0.0.0", GetPort()});
     const uint16_t sslPort = SSL().SSLPort();
     if (SSL().Enabled()) {
@@ -212,15 +221,17 @@ void TZelGUIServerModule::InitWebServer() {
     if (enabledAtStart_ && Enabled()) {
       httpServer_->SetActive(true);
       started_ = true;
-      const auto ports = httpServer_->BoundPorts();
-      // With several bindings, the effective port's binding is the last but the TLS one.
-      const size_t index = config.Bindings.size() - 1 - (SSL().Enabled() && sslPort != 0 && sslPort != GetPort());
-      log_->Log("TZelGUIServerModule",
-                "HTTP Server Started. Port: " + std::to_string(index < ports.size() ? ports[index] : GetPort()));
+      LogStarted();
     }
   } catch (const std::exception& e) {
     HandleException(this, &e, true, "InitWebServer");
+    // There is no desktop window to show it in: the operator's terminal gets it.
+    std::fprintf(stderr, "zelGUI server: the HTTP server did not start: %s\n", e.what());
   }
+}
+
+void TZelGUIServerModule::LogStarted() {
+  log_->Log(ClassName(), "HTTP Server Started. Port: " + std::to_string(ListeningPort()));
 }
 
 // ---------------------------------------------------------------- pause, resume, shutdown
@@ -229,6 +240,12 @@ bool TZelGUIServerModule::IsActive() const { return httpServer_ && httpServer_->
 
 std::vector<uint16_t> TZelGUIServerModule::BoundPorts() const {
   return httpServer_ ? httpServer_->BoundPorts() : std::vector<uint16_t>{};
+}
+
+// The port really bound for the effective port (it differs when a free port was asked for).
+uint16_t TZelGUIServerModule::ListeningPort() const {
+  const auto ports = BoundPorts();
+  return effectiveBinding_ < ports.size() ? ports[effectiveBinding_] : 0;
 }
 
 void TZelGUIServerModule::WaitForNoRequests() {
@@ -247,7 +264,7 @@ void TZelGUIServerModule::SetActive(bool active) {
       httpServer_->SetActive(true);
       if (!started_) {
         started_ = true;
-        log_->Log("TZelGUIServerModule", "HTTP Server Started. Port: " + std::to_string(GetPort()));
+        LogStarted();
       }
     }
   }
@@ -259,7 +276,7 @@ void TZelGUIServerModule::ShutDownWebServer() {
     SleepMs(500);
     if (httpServer_) httpServer_->SetActive(false);
     httpServer_.reset();
-    log_->Log("TZelGUIServerModule", "HTTP Server Stopped.");
+    log_->Log(ClassName(), "HTTP Server Stopped.");
   } catch (const std::exception& e) {
     log_->Log("ShutDownWebServer", e.what());
   }
@@ -270,14 +287,14 @@ void TZelGUIServerModule::Shutdown() {
   shutdownDone_ = true;
   SleepMs(50);
   shuttingDown_ = true;
-  log_->Log("TZelGUIServerModule", "Shutting Down Server.");
+  log_->Log(ClassName(), "Shutting Down Server.");
   ShutDownWebServer();
   try {
     if (DirectoryExists(ModuleCachePath())) EmptyCacheFolder(ModuleCachePath(), false, log_.get());
   } catch (const std::exception& e) {
-    log_->Log("TZelGUIServerModule", e.what());
+    log_->Log(ClassName(), e.what());
   }
-  log_->Log("TZelGUIServerModule", "Server Shutdown Completed.");
+  log_->Log(ClassName(), "Server Shutdown Completed.");
 }
 
 // ---------------------------------------------------------------- folders

@@ -33,6 +33,9 @@ class TZelGUIServerModule : public TZelGUIServerSettings {
   explicit TZelGUIServerModule(TComponent* owner = nullptr);
   ~TZelGUIServerModule() override;  // runs Shutdown when Start ran
 
+  static const TClassInfo& StaticClassInfo();
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
   // The construction sequence after the defaults: parse the command line, run the first-init hook,
   // read the stored settings, fire OnBeforeInit, first init (folders, cache erase), resolve the
   // client roots and start the HTTP server (when Enabled). An exception is reported and re-raised,
@@ -86,6 +89,7 @@ class TZelGUIServerModule : public TZelGUIServerSettings {
   TDateTime StartTime() const { return startTime_; }
   std::string LastError() const;
   std::vector<uint16_t> BoundPorts() const;  // the ports really listened on
+  uint16_t ListeningPort() const;            // the effective port as bound (0: not listening)
 
   // --- Limits shared by all connections
   void RaiseMaxLineLength(size_t n);
@@ -128,6 +132,7 @@ class TZelGUIServerModule : public TZelGUIServerSettings {
   void ServerFirstInit();
   void ResolveRoots();
   void InitWebServer();
+  void LogStarted();
   void ShutDownWebServer();
   void WaitForNoRequests();
   std::string ResolveRoot(const std::string& setting, const std::string& tag, const std::string& folderName) const;
@@ -141,6 +146,7 @@ class TZelGUIServerModule : public TZelGUIServerSettings {
   TCommandLineParams commandLine_;
   uint16_t commandLinePort_ = 0;
   bool portGivenAsZero_ = false;  // /port=0: bind a free port
+  size_t effectiveBinding_ = 0;   // index of the effective port's binding
   std::string startFolder_, serverRoot_;
   std::string extRoot_, zelRoot_, zelMobileRoot_, zelPackagesRoot_, touchRoot_, themesVersion_;
   std::string extUrl_, touchUrl_;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "jsmodel/ZelJSText.h"
 #include "tests/jsmodel/NodeCheck.h"
 
 namespace zel {
@@ -279,6 +282,174 @@ TEST_F(EmissionTest, PageExtras) {
   EXPECT_EQ(session.FLibraries, "<link rel=stylesheet href=\"/x.css\" />\r\n<script async src=\"/x.js\"></script>\r\n");
   session.SetIconCls({"save"});
   EXPECT_EQ(session.FStyle, ".save{background-image:url(\"/images/save.png\") !important}");
+}
+
+// Init binds a new registered name to a value; CreateInternal and CreateSingleton only name.
+TEST_F(EmissionTest, InitAndNamedObjects) {
+  auto* panel = Declare();  // O0
+  NextRequest();
+  auto* store = new TExtObject();
+  store->Init("Ext.getStore(\"s\")");
+  auto* fn = new TExtObject();
+  fn->Init(panel->JSFunction([&] { panel->Call("getEl"); }));
+  EXPECT_TRUE(store->FCreated);
+  EXPECT_NE(session.FindObject("O1"), nullptr);
+  EXPECT_EQ(Answer(), " O1=Ext.getStore(\"s\"); O2=O0.getEl();");
+
+  TExtObject sub;
+  sub.CreateInternal(panel, "body");
+  EXPECT_EQ(RemoveNameDelimiters(sub.FJSName), "O0.body");
+  EXPECT_TRUE(sub.FCreated);
+  TExtObject global;
+  global.CreateSingleton();
+  EXPECT_EQ(global.FJSName, "Object");
+  global.CreateSingleton("Ext.Msg");
+  EXPECT_EQ(global.FJSName, "Ext.Msg");
+  EXPECT_FALSE(global.FCreated);
+  EXPECT_EQ(session.CleanResponse(), " O1=Ext.getStore(\"s\"); O2=O0.getEl();");  // naming emits nothing
+}
+
+// The command record: getter calls are kept so that a following value use can take them.
+TEST_F(EmissionTest, RecordCommandTable) {
+  const std::string get = "O\x04" "1\x04.getEl();";
+  const std::string call = "O\x04" "1\x04.x();";
+  struct Case {
+    std::string before, text, after;
+  } cases[] = {
+      {"", get, get},
+      {"a();", call, "a();\x05" + call},           // a member call on a name joins the record
+      {"a();", "alert(1);", "alert(1);"},          // any other text replaces it
+      {get + "\x05" + call, "", get},              // a getter before the last entry: drop the last only
+      {"O\x04" "1\x04.show();\x05" + call, "", ""},  // no getter: clear
+      {get, "", ""},                               // nothing after the getter: clear
+  };
+  TExtObject obj;
+  for (const auto& c : cases) {
+    obj.FJSCommand = c.before;
+    obj.RecordCommand(c.text);
+    EXPECT_EQ(obj.FJSCommand, c.after) << RemoveNameDelimiters(c.before) << " + " << RemoveNameDelimiters(c.text);
+  }
+  obj.FJSCommand = "a;\x05" "b;\x05" "c;";
+  EXPECT_EQ(obj.LastCommand(), "c;");
+  EXPECT_EQ(obj.TakeFirstCommand(), "a;");
+  EXPECT_EQ(obj.FJSCommand, "b;\x05" "c;");
+}
+
+// In an Ajax request an item of a list of an existing owner is added on the client.
+TEST_F(EmissionTest, ListItemsInAnAjaxRequestAreAddedToTheOwner) {
+  auto* owner = Declare();  // O0
+  auto* list = new TExtObjectList(owner);
+  list->Create(owner, "items");  // O1
+  NextRequest();
+  session.FIsAjax = true;
+  auto* fresh = new TTestComponent();
+  fresh->NewJSName();  // O2, no client object yet
+  list->Add(fresh);
+  fresh->JSCode("text:\"B\"");
+  auto* inserted = new TTestComponent();
+  inserted->NewJSName();  // O3
+  list->Add(inserted, 0);
+  auto* existing = new TTestComponent();
+  existing->AddTo(list);  // declared first (O4), then added by name
+  EXPECT_EQ(Answer(),
+            " O2=O0.add(new Ext.Panel({text:\"B\"})); O3=O0.insert(0,new Ext.Panel({}));"
+            " O4=new Ext.Panel({});O4.nm=\"O4\";O0.add(O4);");
+  EXPECT_EQ(session.FindObject("O2"), fresh);
+  EXPECT_EQ(list->Count(), 3);
+}
+
+// Placeholders: JSString stands for a quoted expression, JSExpression (Method) for a taken command.
+TEST_F(EmissionTest, StringAndMethodPlaceholders) {
+  auto* panel = Declare();
+  NextRequest();
+  std::string title = panel->JSString("%s!", {"Hi"});
+  panel->Call("setTitle");  // recorded, then taken as the expression's value
+  int width = panel->JSExpression(panel);
+  session.JSCode("a(" + title + "," + std::to_string(width) + ");");
+  EXPECT_EQ(Answer(), "a(\"Hi!\",O0.setTitle());");
+}
+
+TEST_F(EmissionTest, AjaxWithFunctionAndErrorMessageWithAction) {
+  session.FParams = {"SCRIPT_NAME=/app/"};
+  auto* panel = Declare();
+  NextRequest();
+  // The captured text is the parameter list: its command, taken back without the ";".
+  panel->AjaxWithFunction("Save", panel->JSFunction([&] { session.JSCode("v:" + panel->FJSName + ".getValue();"); }));
+  session.ErrorMessage("Failed", panel->JSFunction([&] { panel->Call("close"); }));
+  session.ErrorMessage("Plain");
+  EXPECT_EQ(Answer(),
+            "Ext.Ajax.request({url:\"/app/Save\",params:{Ajax:1,v:O0.getValue()},success:AjaxSuccess,"
+            "failure:AjaxFailure,async:false});Ext.Msg.show({title:\"Error\",msg:\"Failed\",icon:Ext.Msg.ERROR,"
+            "buttons:Ext.Msg.OK,fn:function(){O0.close()}});Ext.Msg.show({title:\"Error\",msg:\"Plain\","
+            "icon:Ext.Msg.ERROR,buttons:Ext.Msg.OK});");
+}
+
+TEST_F(EmissionTest, MethodURIJoinsBaseAndNameWithOneSlash) {
+  struct Case {
+    const char* base;
+    const char* name;
+    const char* uri;
+  } cases[] = {{"", "Save", "/Save"},          {"", "/Save", "/Save"},         {"/app", "Save", "/app/Save"},
+               {"/app/", "Save", "/app/Save"}, {"/app/", "/Save", "/app/Save"}, {"/app", "/Save", "/app/Save"}};
+  TExtObject obj;
+  for (const auto& c : cases) {
+    session.FParams = {std::string("SCRIPT_NAME=") + c.base};
+    EXPECT_EQ(obj.MethodURI(c.name), c.uri) << c.base << " + " << c.name;
+  }
+}
+
+TEST_F(EmissionTest, RequestParameters) {
+  session.FParams = {"w=12.5", "n=abc", "b=true", "B=TRUE", "e="};
+  TExtObject obj;
+  struct Case {
+    const char* name;
+    double asFloat;
+    bool asBoolean;
+  } cases[] = {{"w", 12.5, false}, {"n", 0, false}, {"b", 0, true}, {"B", 0, false}, {"e", 0, false}, {"none", 0, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(obj.QueryAsFloat(c.name), c.asFloat) << c.name;
+    EXPECT_EQ(obj.QueryBoolean(c.name), c.asBoolean) << c.name;
+  }
+}
+
+TEST_F(EmissionTest, CustomScriptAndMissingIconFile) {
+  session.SetCustomJS("a();");
+  session.SetCustomJS("a();");
+  session.SetCustomJS("b();");
+  EXPECT_EQ(session.FCustomJS, "a();b();");
+  session.SetCustomJS();
+  EXPECT_EQ(session.FCustomJS, "");
+
+  struct TRootedSession : TExtThread {
+    std::string GetRequestHeader(std::string_view name) const override {
+      return name == "Document_Root" ? "/nonexistent-root" : "";
+    }
+  } rooted;
+  try {
+    rooted.SetIconCls({"save"});
+    FAIL() << "no error";
+  } catch (const EExtBridgeError& e) {
+    EXPECT_STREQ(e.what(), "Image file: /nonexistent-root/images/save.png not found");
+  }
+}
+
+// Which session a thread serves is the thread's own business.
+TEST(SessionContext, CurrentSessionAndInJSFunctionArePerThread) {
+  TExtThread session;
+  TSessionScope scope(&session);
+  SetInJSFunction(true);
+  TExtThread* seen = &session;
+  bool seenInFunction = true;
+  std::thread other([&] {
+    seen = CurrentSession();
+    seenInFunction = InJSFunction();
+  });
+  other.join();
+  EXPECT_EQ(seen, nullptr);
+  EXPECT_FALSE(seenInFunction);
+  EXPECT_EQ(CurrentSession(), &session);
+  EXPECT_TRUE(InJSFunction());
+  SetInJSFunction(false);
 }
 
 TEST(SessionContext, EmittingWithoutSessionFails) {

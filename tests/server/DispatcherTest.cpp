@@ -13,6 +13,7 @@
 #include "server/zelGUIServerStats.h"
 #include "tests/server/ServerTestModule.h"
 #include "tests/support/TestHttpClient.h"
+#include "tests/support/TestTls.h"
 
 namespace zel::test {
 namespace {
@@ -64,8 +65,8 @@ class DispatcherTest : public ::testing::Test {
         root_, Description("  Port = 0\n  ExtRoot = '" + root_ + "ext/'\n" + extraLines));
     module_->Start({});
     if (!listening) return;
-    ASSERT_FALSE(module_->BoundPorts().empty());
-    port_ = module_->BoundPorts().back();
+    port_ = module_->ListeningPort();
+    ASSERT_NE(port_, 0);
   }
 
   void TearDown() override { module_.reset(); }
@@ -267,7 +268,7 @@ TEST_F(DispatcherTest, DisabledServerStartsOnSetActive) {
   EXPECT_EQ(ReadLogs(root_).find("HTTP Server Started."), std::string::npos);
   module_->SetActive(true);
   ASSERT_TRUE(module_->IsActive());
-  port_ = module_->BoundPorts().back();
+  port_ = module_->ListeningPort();
   EXPECT_EQ(HttpGet(port_, "/files/hello.txt").body, "hello");
 }
 
@@ -300,7 +301,7 @@ TEST_F(DispatcherTest, PauseAnswers503UntilResumed) {
   pause.join();
   EXPECT_FALSE(module_->IsActive());
   module_->SetActive(true);
-  port_ = module_->BoundPorts().back();
+  port_ = module_->ListeningPort();
   EXPECT_EQ(HttpGet(port_, "/files/hello.txt").body, "hello");
 }
 
@@ -340,6 +341,21 @@ TEST_F(DispatcherTest, CountsTraffic) {
   HttpGet(port_, "/files/hello.txt");
   EXPECT_GE(module_->Stats().BytesSent(), 5);
   EXPECT_GT(module_->Stats().BytesReceived(), 0);
+}
+
+TEST_F(DispatcherTest, ServesOverTlsWithTheServerRootsCertificate) {
+  WriteSelfSignedCertificate(root_);
+  Start("  SSL.Enabled = True\n  SSL.SSLOptions.KeyFile = 'key-secret.pem'\n  SSL.SSLPassword = 'secret'\n");
+  EXPECT_EQ(TlsGet(port_, "/files/hello.txt"), "hello");
+  EXPECT_EQ(TlsGet(port_, "/key-secret.pem"), "<html>Access denied: key-secret.pem.</html>");
+  EXPECT_EQ(TlsGet(port_, "/cert.pem"), "<html>Access denied: cert.pem.</html>");
+}
+
+TEST_F(DispatcherTest, MissingCertificateIsReportedAndLeavesNoListener) {
+  Start("  SSL.Enabled = True\n", false);
+  EXPECT_EQ(module_->ListeningPort(), 0);
+  EXPECT_NE(ReadLogs(root_).find("[InitWebServer]:"), std::string::npos);
+  EXPECT_EQ(ReadLogs(root_).find("HTTP Server Started."), std::string::npos);
 }
 
 }  // namespace
