@@ -84,9 +84,11 @@ std::string TIdExtSession::GetQuery(std::string_view name) const {
 std::string TIdExtSession::GetRequestHeader(std::string_view) const { return {}; }
 
 std::string TIdExtSession::MethodURI(std::string_view methodName) const {
-  std::string name(methodName);
-  if (name.empty() || name.front() != '/') name.insert(name.begin(), '/');
-  return GetQuery("SCRIPT_NAME") + name;
+  std::string base = GetQuery("SCRIPT_NAME");
+  // Exactly one "/" between the base and the name, whichever side brings it.
+  if (!base.empty() && base.back() == '/') base.pop_back();
+  if (methodName.empty() || methodName.front() != '/') base += '/';
+  return base + std::string(methodName);
 }
 
 }  // namespace zel

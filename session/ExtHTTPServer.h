@@ -41,7 +41,7 @@ class TIdExtSession {
   // Request parameters: FParams holds "name=value" lines; GetQuery is empty when absent.
   std::string GetQuery(std::string_view name) const;
   virtual std::string GetRequestHeader(std::string_view name) const;
-  // The URL of a server method: GetQuery("SCRIPT_NAME") + name, with "/" ensured in front of name.
+  // The URL of a server method: GetQuery("SCRIPT_NAME") + "/" + name, with one "/" between them.
   virtual std::string MethodURI(std::string_view methodName) const;
 
   TResponseText Response;             // the answer under construction
