@@ -97,6 +97,16 @@ TEST_F(JSHelperTest, CallsAndAssignments) {
             "O0.draggable={};O0.tabIndex=3;O0.el.dom.title=\"t\";foo();");
 }
 
+TEST_F(JSHelperTest, ClientListenersAreOnCalls) {
+  NextRequest();
+  helper.JSAddListener("show", helper.JSFunction("a", "b;"));
+  helper.JSAddListener("hide", "function(){c();}");
+  helper.JSAddElListener("click", helper.JSFunction("%0.focus();"));
+  EXPECT_EQ(Answer(),
+            "O0.on(\"show\",function(a){b;});O0.on(\"hide\",function(){c();});"
+            "O0.el.on(\"click\",function(P0){return P0.focus();});");
+}
+
 TEST_F(JSHelperTest, ConfigEntriesWhileDeclaredCallsAfterwards) {
   helper.JSConfig({"a", 1, "b", "x", "data-x", true});
   helper.JSConfig("title", {"T"});
