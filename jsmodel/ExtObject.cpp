@@ -144,13 +144,16 @@ void TExtObject::JSCode(std::string_view JS, std::string_view pJSName, std::stri
   TExtThread& session = Session();
   size_t varPos = JS.find("/*var*/ ");
   bool isStatement = JS.back() == ';';
+  // A member call made through another server class continues the previous command (a getter's
+  // result). Only class names count: a list passes its own name, and its add() calls must stay
+  // separate statements, because add() returns the item, not the container.
+  bool foreignClass = StartsStr(pJSName, "T") && !IsOwnClassName(pJSName);
   if (ContainsStr(JS, ".nm=\"") || !isStatement || varPos == 0 || varPos == 1) {
     RecordCommand({});
-  } else if (!LastCommand().empty() && !pJSName.empty() && !IsOwnClassName(pJSName) &&
-             JS.find('.') != std::string_view::npos) {
+  } else if (!LastCommand().empty() && foreignClass && JS.find('.') != std::string_view::npos) {
     if (ChainCommand(JS)) return;
     RecordCommand(JS);
-  } else if (!LastCommand().empty() && !pJSName.empty() && !IsOwnClassName(pJSName)) {
+  } else if (!LastCommand().empty() && foreignClass) {
     FJSCommand = JS;  // no member to chain: a new command
   } else {
     // A getter call on a generated name keeps its record, so a following call can use its value.

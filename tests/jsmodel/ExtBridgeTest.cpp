@@ -351,11 +351,13 @@ TEST_F(EmissionTest, ListItemsInAnAjaxRequestAreAddedToTheOwner) {
   list->Add(inserted, 0);
   auto* existing = new TTestComponent();
   existing->AddTo(list);  // declared first (O4), then added by name
+  auto* second = new TTestComponent();
+  second->AddTo(list);  // add() returns the item: a second add must not chain onto the first
   EXPECT_EQ(Answer(),
             " O2=O0.add(new Ext.Panel({text:\"B\"})); O3=O0.insert(0,new Ext.Panel({}));"
-            " O4=new Ext.Panel({});O4.nm=\"O4\";O0.add(O4);");
+            " O4=new Ext.Panel({});O4.nm=\"O4\";O0.add(O4); O5=new Ext.Panel({});O5.nm=\"O5\";O0.add(O5);");
   EXPECT_EQ(session.FindObject("O2"), fresh);
-  EXPECT_EQ(list->Count(), 3);
+  EXPECT_EQ(list->Count(), 4);
 }
 
 // Placeholders: JSString stands for a quoted expression, JSExpression (Method) for a taken command.
