@@ -146,6 +146,14 @@ void TZelGUIDispatcher::BuildUrlTable() {
   add("/cache/", module_.CacheRootPath());
   add("/temp/", module_.TempPath());
   add("/files/", module_.FilesPath());
+
+  // The server's own files that no URL may reach, resolved once.
+  logFolder_ = IncludeTrailingDelimiter(ExpandFileName(module_.LogPath()));
+  tlsFiles_.clear();
+  const auto& ssl = module_.SSL().SSLOptions();
+  for (const std::string& name : {ssl.RootCertFile(), ssl.CertFile(), ssl.KeyFile()})
+    if (!Trim(name).empty())
+      tlsFiles_.push_back(ExpandFileName(CombineFolder(module_.ServerRootPath(), name, false)));
 }
 
 // ---------------------------------------------------------------- request entry
@@ -299,11 +307,9 @@ void TZelGUIDispatcher::CountBytesReceived(const TIdHTTPRequestInfo& request) {
 // ---------------------------------------------------------------- static files
 
 bool TZelGUIDispatcher::IsRefusedServerFile(const std::string& file) const {
-  if (PathIsInside(file, ExpandFileName(module_.LogPath()))) return true;
-  const auto& ssl = module_.SSL().SSLOptions();
-  for (const std::string& name : {ssl.RootCertFile(), ssl.CertFile(), ssl.KeyFile()})
-    if (!Trim(name).empty() && file == ExpandFileName(CombineFolder(module_.ServerRootPath(), name, false)))
-      return true;
+  if (PathIsInside(file, logFolder_)) return true;
+  for (const std::string& keyFile : tlsFiles_)
+    if (file == keyFile) return true;
   return PathIsInside(file, module_.ServerRootPath()) && IsPrivateExtension(ExtensionOf(file));
 }
 

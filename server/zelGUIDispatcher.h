@@ -70,6 +70,8 @@ class TZelGUIDispatcher {
 
   TZelGUIServerModule& module_;
   std::vector<UrlMapping> urlTable_;
+  std::string logFolder_;              // never served: the log names session IDs
+  std::vector<std::string> tlsFiles_;  // never served: certificate and key files
   std::atomic<int> inFlight_{0};
 };
 

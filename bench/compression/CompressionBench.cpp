@@ -15,8 +15,9 @@ namespace {
 std::string SomeScript(size_t size) {
   std::string s;
   for (int i = 0; s.size() < size; ++i) {
-    s += "O" + std::to_string(i) + ".setText('Row " + std::to_string(i * 7) + "');O" + std::to_string(i) +
-         ".show();\n";
+    const std::string name = "O" + std::to_string(i);
+    s.append(name).append(".setText('Row ").append(std::to_string(i * 7)).append("');");
+    s.append(name).append(".show();\n");
   }
   s.resize(size);
   return s;

@@ -331,6 +331,11 @@ bool THttpConnection::SendResponse(Stream& stream, TIdHTTPResponseInfo& response
     if (!WriteAll(stream, head_, std::string_view(response.ContentText).substr(0, count))) return false;
     return static_cast<int64_t>(count) == length;
   }
+  if (auto bytes = content->Unread()) {  // in memory already: head and body in one write
+    size_t count = static_cast<size_t>(std::min<int64_t>(length, static_cast<int64_t>(bytes->size())));
+    if (!WriteAll(stream, head_, bytes->substr(0, count))) return false;
+    return static_cast<int64_t>(count) == length;
+  }
   // The head travels with the first piece of the stream; then piece by piece.
   chunk_.resize(kBodyChunk);
   int64_t remaining = length;

@@ -62,6 +62,8 @@ class TContentStream {
   virtual ~TContentStream() = default;
   virtual int64_t Size() const = 0;
   virtual size_t Read(char* buffer, size_t count) = 0;  // throws std::runtime_error on I/O failure
+  // The unread bytes when they already lie in memory (sent without copying); nothing otherwise.
+  virtual std::optional<std::string_view> Unread() const { return std::nullopt; }
 };
 
 class TMemoryContentStream : public TContentStream {
@@ -70,6 +72,7 @@ class TMemoryContentStream : public TContentStream {
   explicit TMemoryContentStream(std::shared_ptr<const std::string> shared);  // shared, never copied
   int64_t Size() const override;
   size_t Read(char* buffer, size_t count) override;
+  std::optional<std::string_view> Unread() const override { return std::string_view(*bytes_).substr(pos_); }
   const std::string& Bytes() const { return *bytes_; }
 
  private:
