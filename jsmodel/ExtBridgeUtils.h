@@ -49,6 +49,9 @@ bool IsClientExpression(std::string_view expression);
 // Identifiers joined by ".", each optionally followed by "()": _S_ID, win.el.getValue().
 bool IsMemberPath(std::string_view path);
 
+// The UTF-8 bytes of one code point.
+std::string Utf8Encode(char32_t c);
+
 // Search helpers with 1-based positions, 0 meaning none.
 // First position at or after start of any character of chars.
 size_t PosOfAny(std::string_view chars, std::string_view text, size_t start = 1);

@@ -12,7 +12,6 @@ namespace zel {
 
 namespace {
 bool ContainsStr(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
-bool StartsStr(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 // Captures a method's output: the answer is set aside while it runs and put back afterwards, also
 // when it throws.
@@ -60,7 +59,7 @@ TExtObject::~TExtObject() {
 }
 
 bool TExtObject::IsOwnClassName(std::string_view name) const {
-  return StartsStr(name, "T") && name == ClassName();
+  return name.starts_with("T") && name == ClassName();
 }
 
 std::string TExtObject::EffectiveClassName() const {
@@ -88,7 +87,7 @@ void TExtObject::DeclareVar(std::string_view Constructor) {
   ctor.insert(ctor.size() >= keep ? ctor.size() - keep : 0, "/*" + FJSName + "*/");
   FCreated = true;
   std::string decl(1, marker::kDeclaration);
-  decl += "/*var*/ " + FJSName + (StartsStr(ctor, "(") ? "= " : "=new ") + ctor;
+  decl += "/*var*/ " + FJSName + (ctor.starts_with("(") ? "= " : "=new ") + ctor;
   JSCode(decl);
   JSCode(FJSName + ".nm=\"" + FJSName + "\";");
 }
@@ -147,7 +146,7 @@ void TExtObject::JSCode(std::string_view JS, std::string_view pJSName, std::stri
   // A member call made through another server class continues the previous command (a getter's
   // result). Only class names count: a list passes its own name, and its add() calls must stay
   // separate statements, because add() returns the item, not the container.
-  bool foreignClass = StartsStr(pJSName, "T") && !IsOwnClassName(pJSName);
+  bool foreignClass = pJSName.starts_with("T") && !IsOwnClassName(pJSName);
   if (ContainsStr(JS, ".nm=\"") || !isStatement || varPos == 0 || varPos == 1) {
     RecordCommand({});
   } else if (!LastCommand().empty() && foreignClass && JS.find('.') != std::string_view::npos) {
@@ -405,7 +404,7 @@ void TExtObjectList::Add(TExtObject* Obj, int Index) {
   const std::string where = Index < 0 ? ".add(" : ".insert(" + std::to_string(Index) + ",";
   std::string text;
   if (Obj->FCreated && listInAnswer) {
-    text = StartsStr(Obj->LastCommand(), Obj->FJSName + ".clone") ? Obj->TakeCommand() : Obj->FJSName;
+    text = Obj->LastCommand().starts_with(Obj->FJSName + ".clone") ? Obj->TakeCommand() : Obj->FJSName;
   } else if (!session.FIsAjax || !Owner) {
     text = "%s";
   } else if (Obj->FCreated) {

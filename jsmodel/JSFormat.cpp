@@ -9,28 +9,6 @@ namespace zel {
 
 namespace {
 
-bool StartsStr(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-
-std::string Utf8(char32_t c) {
-  std::string r;
-  if (c < 0x80) {
-    r += static_cast<char>(c);
-  } else if (c < 0x800) {
-    r += static_cast<char>(0xC0 | (c >> 6));
-    r += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    r += static_cast<char>(0xE0 | (c >> 12));
-    r += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    r += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    r += static_cast<char>(0xF0 | (c >> 18));
-    r += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    r += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    r += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return r;
-}
-
 std::string CurrencyText(int64_t tenThousandths) {
   bool negative = tenThousandths < 0;
   uint64_t v = negative ? 0 - static_cast<uint64_t>(tenThousandths) : static_cast<uint64_t>(tenThousandths);
@@ -51,7 +29,7 @@ std::string ScalarText(const TJSValue& v) {
     case TJSValue::Kind::Integer:
     case TJSValue::Kind::Int64: return std::to_string(v.AsInt());
     case TJSValue::Kind::Boolean: return v.AsBool() ? "true" : "false";
-    case TJSValue::Kind::Char: return Utf8(v.AsChar());
+    case TJSValue::Kind::Char: return Utf8Encode(v.AsChar());
     case TJSValue::Kind::Float: return FloatToJS(v.AsFloat());
     case TJSValue::Kind::Currency: return CurrencyText(v.AsInt());
     case TJSValue::Kind::Date: return DateValue(v.AsFloat());
@@ -71,7 +49,7 @@ std::string ObjectValue(TExtObject* obj, bool asFunction) {
     Session().Response.RemoveLastOccurrence(command);
     return obj->CommandAsFunction(command);
   }
-  if (InJSFunction() && StartsStr(command, obj->FJSName) && !command.empty()) {
+  if (InJSFunction() && command.starts_with(obj->FJSName) && !command.empty()) {
     Session().Response.RemoveLastOccurrence(command);
     command.pop_back();
     return command;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <optional>
 
+#include "jsmodel/ExtBridgeUtils.h"
 #include "jsmodel/ExtObject.h"
 #include "platform/components/Colors.h"
 #include "platform/core/DateTime.h"
@@ -17,24 +18,6 @@ namespace {
 bool IsSingleByteCharSet(std::string_view charSet) {
   return SameText(charSet, "iso-8859-1") || SameText(charSet, "latin1") || SameText(charSet, "us-ascii") ||
          SameText(charSet, "windows-1252");
-}
-
-void AppendUtf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 // Reads the code point at i (advancing i); malformed input gives U+FFFD for one byte.
@@ -116,9 +99,9 @@ std::string DecodeParam(std::string_view S, std::string_view CharSet) {
   std::string bytes = PercentDecode(S);
   std::string text;
   if (IsSingleByteCharSet(CharSet)) {
-    for (unsigned char c : bytes) AppendUtf8(text, c);
+    for (unsigned char c : bytes) text += Utf8Encode(c);
   } else {
-    for (size_t i = 0; i < bytes.size();) AppendUtf8(text, NextCodePoint(bytes, i));
+    for (size_t i = 0; i < bytes.size();) text += Utf8Encode(NextCodePoint(bytes, i));
   }
   return ReplaceAll(text, "\xE2\x80\x8B", "");
 }

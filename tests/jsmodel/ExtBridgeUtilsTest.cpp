@@ -84,21 +84,7 @@ TEST(QuoteJS, RandomRoundTripThroughNode) {
     uint32_t cp = rng() % 3 == 0 ? 0x20 + rng() % 0x60 : rng() % 0x110000;
     if (cp >= 0xD800 && cp <= 0xDFFF) cp = 'x';
     if (cp >= 1 && cp <= 2) cp = 'y';  // U+0001/U+0002 have their own tests
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    out += Utf8Encode(cp);
   };
   for (int n = 0; n < 1500; ++n) {
     std::string s;
