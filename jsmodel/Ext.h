@@ -68,10 +68,10 @@ class TExtUtilObservable : public TExtFunction {
   void Create() override;
   void ApplyDefaults() override;
 
-  // Properties
+  // Properties (emission forms: see the top of this file)
   void SetListeners(TExtObject* Value);
 
-  // Methods
+  // Methods: name.member(arguments); each returns this mirror
   TExtUtilObservable* ObservableCapture(const TJSValues& Args = {});
   TExtUtilObservable* ObservableObserveClass(const TJSValues& Args = {});
   TExtUtilObservable* ObservableReleaseCapture(const TJSValues& Args = {});
@@ -122,7 +122,7 @@ class TExtAbstractComponent : public TExtUtilObservable {
   // Emits name.destroy();
   void DestroyJS() override;
 
-  // Properties
+  // Properties (emission forms: see the top of this file)
   void SetAllowDomMove(bool Value);
   void SetApplyTo(std::string_view Value);
   void SetAutoEl(std::string_view Value);
@@ -178,7 +178,7 @@ class TExtAbstractComponent : public TExtUtilObservable {
   void SetAnchor(std::string_view Value);
   void SetStyleExtObject(TExtObject* Value);
 
-  // Methods
+  // Methods: name.member(arguments); each returns this mirror
   TExtAbstractComponent* ApplyToMarkup(const TJSValues& Args = {});
   TExtAbstractComponent* Bubble(const TJSValues& Args = {});
   TExtAbstractComponent* CloneConfig(const TJSValues& Args = {});
@@ -274,7 +274,7 @@ class TExtComponent : public TExtAbstractComponent {
   std::string JSClassName() const override { return "Ext.Component"; }
   void ApplyDefaults() override;
 
-  // Properties
+  // Properties (emission forms: see the top of this file)
   void SetAutoHeight(bool Value);
   void SetAutoScroll(bool Value);
   void SetAutoWidth(bool Value);
@@ -293,7 +293,7 @@ class TExtComponent : public TExtAbstractComponent {
   void SetX(int Value);
   void SetY(int Value);
 
-  // Methods
+  // Methods: name.member(arguments); each returns this mirror
   TExtComponent* GetBox(const TJSValues& Args = {});
   TExtComponent* GetHeight(const TJSValues& Args = {});
   TExtComponent* GetOuterSize(const TJSValues& Args = {});
@@ -339,7 +339,7 @@ class TExtContainer : public TExtComponent {
   std::string JSClassName() const override { return "Ext.container.Container"; }
   void ApplyDefaults() override;
 
-  // Properties
+  // Properties (emission forms: see the top of this file)
   void SetActiveItem(std::string_view Value);
   void SetActiveItemNumber(int Value);
   void SetAutoDestroy(bool Value);
@@ -364,7 +364,7 @@ class TExtContainer : public TExtComponent {
   void SetLayoutString(std::string_view Value);
   void SetColumnWidth(double Value);
 
-  // Methods
+  // Methods: name.member(arguments); each returns this mirror
   TExtContainer* Add(const TJSValues& Args = {});
   TExtContainer* Cascade(const TJSValues& Args = {});
   TExtContainer* DoLayout(const TJSValues& Args = {});

@@ -63,7 +63,9 @@ class TExtObject {
   // --- Giving the mirror a client object
   // Declares "name=new " + EffectiveClassName + "({});" (see DeclareVar).
   virtual void Create();
+  // Create with the Ext class ExtClassName.
   void JSCreate(std::string_view ExtClassName);
+  // Declares the mirror (when it has no name yet) and adds it to List (see TExtObjectList::Add).
   void JSAddTo(std::string_view ExtClassName, TExtObjectList* List);
   void AddTo(TExtObjectList* List);
   // A sub-object reached through a property of owner: nothing is emitted.
@@ -76,6 +78,7 @@ class TExtObject {
   // New name, registered, declared from Constructor (a call ending in ";"): the config marker
   // goes inside its object literal, and the client object learns its own name (.nm).
   void DeclareVar(std::string_view Constructor);
+  // Takes the session's next generated name; nothing is emitted or registered.
   void NewJSName();
 
   // --- Emission
@@ -94,9 +97,12 @@ class TExtObject {
   // Emits DestroyJS first when asked (and the client object exists), then frees the mirror.
   void Free(bool CallDestroyJS = false);
   void Destroy() { Free(false); }
+  // Takes the mirror out of the session's registry; with KeepReference the name stays known
+  // (statements on it remain valid) but the session no longer frees it.
   void DeleteFromGarbage(bool KeepReference);
 
   // --- Values (owned by this mirror until consumed; see the header comment)
+  // {JSON}, or Ext.create('ObjectConstructor',{JSON}); [JSON]; function(Params){Body}.
   TExtObject* JSObject(std::string_view JSON, std::string_view ObjectConstructor = {}, bool CurlyBracket = true);
   TExtObjectList* JSArray(std::string_view JSON, bool SquareBracket = true);
   TExtFunction* JSFunction(std::string_view Params, std::string_view Body);
@@ -113,21 +119,25 @@ class TExtObject {
   std::string JSString(TExtObject* Method);
 
   // --- Ajax requests to the server
+  // The session's URL of a server method; with parameters + "?" + name=value pairs (FormatQuery).
   std::string MethodURI(std::string_view MethodName) const;
   std::string MethodURI(std::string_view MethodName, const TJSValues& Params);
   // Emits an Ext.Ajax.request statement (to "HandleEvent" with IsEvent) and returns this mirror,
   // so that the statement can be taken back as a value (FormatValues with the flag true).
   TExtObject* Ajax(std::string_view MethodName, const TJSValues& Params = {}, bool IsEvent = false,
                    std::string_view AuxParams = {});
-  // Parameters given as object-literal text / as a function value.
+  // Ext.Ajax.request({url:..,params:{Ajax:1,ParamsText},...}); with parameters given as
+  // object-literal text / as a function's taken command.
   void AjaxWithText(std::string_view MethodName, std::string_view ParamsText);
   void AjaxWithFunction(std::string_view MethodName, TExtFunction* ParamsFunction);
+  // The value function(){Download.src="url?query";}.
   TExtFunction* RequestDownload(std::string_view MethodName, const TJSValues& Params = {});
 
-  // --- Request parameters
+  // --- Request parameters: a number (0 when absent or not numeric); exactly "true".
   virtual double QueryAsFloat(std::string_view Name) const;
   bool QueryBoolean(std::string_view Name) const;
 
+  // The declaration is in the answer being built, so config entries are still possible.
   bool IsDeclaredInResponse() const;
 
   // Fields (the JS model's classes read and set them directly).

@@ -94,26 +94,30 @@ class IZelJSInterface {
  public:
   virtual ~IZelJSInterface() = default;
 
-  // Config entries: named pairs a:1,b:"x"; Property:first value; Property:raw text.
+  // Config entries of the mirror's constructor: named pairs a:1,b:"x"; Property:first value;
+  // Property:raw text. Only while the mirror is declared in this answer ("Config Option" error).
   virtual void JSConfig(const TJSValues& AParams, TExtObject* AJSComponent = nullptr) = 0;
   virtual void JSConfig(std::string_view AProperty, const TJSValues& AParam, TExtObject* AJSComponent = nullptr) = 0;
   virtual void JSConfig(std::string_view AProperty, std::string_view AParam, TExtObject* AJSComponent = nullptr) = 0;
-  // Accumulated until LoadCompleted: entries of the config object ObjectName, items of ArrayName.
+  // Accumulated until LoadCompleted, then one entry each: ObjectName:{a:1,b:2}, ArrayName:[x,y].
+  // JSConfigObject adds AConfig:first value, or named pairs when AConfig is empty.
   virtual void JSConfigObject(std::string_view ObjectName, std::string_view AConfig, const TJSValues& AParam,
                               TExtObject* AJSComponent = nullptr) = 0;
   virtual void JSConfigObject(std::string_view ObjectName, const TJSValues& AConfig,
                               TExtObject* AJSComponent = nullptr) = 0;
   virtual void JSConfigArray(std::string_view ArrayName, const TJSValues& AItems, TExtObject* AJSComponent = nullptr) = 0;
+  // One item of the "plugins" array: Ext.create("Class",{pairs}), or {pairs} without a class.
   virtual void JSConfigPlugin(std::string_view AJSClassName, const TJSValues& AConfig,
                               TExtObject* AJSComponent = nullptr) = 0;
   // Raw code; U+0001 stands for the mirror's name.
   virtual void JSCode(std::string_view ACode, TExtObject* AJSComponent = nullptr) = 0;
-  // A method call on the mirror, or a global call when AFunc starts with "#".
+  // name.AFunc(params); or, when AFunc starts with "#", the global call AFunc(params);.
+  // JSCallGlobal adds the "#"; JSCallCatch emits try{call}catch(e){};.
   virtual void JSCall(std::string_view AFunc, std::string_view AParam, TExtObject* AJSComponent = nullptr) = 0;
   virtual void JSCall(std::string_view AFunc, const TJSValues& AParam, TExtObject* AJSComponent = nullptr) = 0;
   virtual void JSCallGlobal(std::string_view AFunc, const TJSValues& AParam, TExtObject* AJSComponent = nullptr) = 0;
   virtual void JSCallCatch(std::string_view AFunc, std::string_view AParam, TExtObject* AJSComponent = nullptr) = 0;
-  // Config entry while the mirror is declared in this answer, else a call of AFunc.
+  // PropName:value while the mirror is declared in this answer, else name.AFunc(value);.
   virtual void JSProperty(std::string_view PropName, const TJSValue& Value, std::string_view AFunc,
                           TExtObject* AJSComponent = nullptr) = 0;
   virtual void JSProperty(std::string_view PropName, const TJSValues& Value, std::string_view AFunc,
@@ -125,6 +129,8 @@ class IZelJSInterface {
   virtual void JSAddEvent(const std::string& EventName, const TJSValues& Params, TExtObject* AOptions,
                           const TZelJSEvent& AHandler, std::string_view AuxStatement,
                           TExtObject* AJSComponent = nullptr) = 0;
+  // Unbinds: name.un("event",listener); delete listener;. JSDeleteEvents unbinds every event of
+  // the mirror.
   virtual void JSRemoveEvent(const std::string& EventName, const TZelJSEvent& AHandler,
                              TExtObject* AJSComponent = nullptr) = 0;
   virtual void JSDeleteEvents(TExtObject* AJSComponent = nullptr) = 0;
@@ -133,19 +139,26 @@ class IZelJSInterface {
   virtual void JSAssign(std::string_view AProperty, std::string_view AParam, TExtObject* AJSComponent = nullptr) = 0;
   // Appends trimmed code to the answer as it stands, ";" ensured.
   virtual void JSAdd(std::string_view ACode, TExtObject* AJSComponent = nullptr) = 0;
+  // A client-only listener: name.on("event",function); (a text is used as the function as it
+  // stands); JSAddElListener: name.el.on("event",function);.
   virtual void JSAddListener(std::string_view EventName, TExtFunction* JSFunction, TExtObject* AJSComponent = nullptr) = 0;
   virtual void JSAddListener(std::string_view EventName, std::string_view JSFunction,
                              TExtObject* AJSComponent = nullptr) = 0;
   virtual void JSAddElListener(std::string_view EventName, TExtFunction* JSFunction,
                                TExtObject* AJSComponent = nullptr) = 0;
-  // Adopts a mirror created elsewhere: its events come to this component.
+  // Adopts a mirror created elsewhere: its events come to this component, its id config is set
+  // (NewId, else name_id) and the placement markers are appended after it.
   virtual void JSHackObject(TExtObject* Obj, std::string_view NewId = {}) = 0;
+  // Queries, emitting nothing: a matching binding exists (any name / any handler when empty);
+  // the mirror's Ext class equals / contains ExtTypeName, ignoring case.
   virtual bool JSHasEvent(const std::string& EventName, const TZelJSEvent& AHandler,
                           TExtObject* AJSComponent = nullptr) = 0;
   virtual bool JSHasEvent(const TZelJSEvent& AHandler, TExtObject* AJSComponent = nullptr) = 0;
   virtual bool JSTypeIs(std::string_view ExtTypeName, TExtObject* AJSComponent = nullptr) = 0;
   virtual bool JSTypeHas(std::string_view ExtTypeName, TExtObject* AJSComponent = nullptr) = 0;
-  // Values: freed by the formatter that consumes them.
+  // Values, emitting nothing until used as an argument (then freed by that formatter):
+  // function(Params){Body}; a command with %0..%9 as function(P0,..){return ...}; {AConfig};
+  // {named pairs}; [items]; a statement expression used as it stands.
   virtual TExtFunction* JSFunction(std::string_view Params, std::string_view Body, TExtObject* AJSComponent = nullptr) = 0;
   virtual TExtFunction* JSFunction(std::string_view Command, TExtObject* AJSComponent = nullptr) = 0;
   virtual TExtObject* JSObject(std::string_view AConfig, TExtObject* AJSComponent = nullptr) = 0;
