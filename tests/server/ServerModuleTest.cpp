@@ -1,0 +1,105 @@
+// The server module's own services: exception reports, the recent-address table, keep-alive rules.
+#include <gtest/gtest.h>
+
+#include <boost/asio.hpp>
+#include <thread>
+
+#include "server/zelGUIServerStats.h"
+#include "server/zelGUIServerUtils.h"
+#include "tests/server/ServerTestModule.h"
+#include "tests/support/TestHttpClient.h"
+
+namespace zel::test {
+namespace {
+
+class ServerModuleTest : public ::testing::Test {
+ protected:
+  void Start(const std::string& lines) {
+    module_ = std::make_unique<TTestServerModule>(temp_.Path(), Description("  Port = 0\n" + lines));
+    module_->Start({});
+    port_ = module_->ListeningPort();
+  }
+  void TearDown() override { module_.reset(); }
+
+  TempFolder temp_;
+  std::unique_ptr<TTestServerModule> module_;
+  uint16_t port_ = 0;
+};
+
+TEST_F(ServerModuleTest, ExceptionReports) {
+  Start("");
+  std::vector<std::string> seen;
+  module_->OnException = [&](TComponent*, const std::exception& e, bool& handled) {
+    seen.push_back(e.what());
+    handled = std::string(e.what()) == "handled";
+  };
+  const std::runtime_error plain("boom");
+  EXPECT_FALSE(module_->HandleException(nullptr, &plain, true, "Ctx"));
+  const std::runtime_error handled("handled");
+  EXPECT_TRUE(module_->HandleException(nullptr, &handled, false, "Ctx"));
+  EXPECT_EQ(seen, (std::vector<std::string>{"boom", "handled"}));
+  EXPECT_EQ(module_->LastError(), "runtime_error : boom : Addr: $00000000");
+
+  // With no exception given, the one being handled is reported.
+  try {
+    throw EZelSessionException("in session");
+  } catch (...) {
+    module_->HandleException(nullptr, nullptr, true, "Current");
+  }
+  // A failing OnException is logged and swallowed.
+  module_->OnException = [](TComponent*, const std::exception&, bool&) { throw std::logic_error("hook"); };
+  EXPECT_FALSE(module_->HandleException(nullptr, &plain, false, "Ctx"));
+
+  const std::string log = ReadLogs(temp_.Path());
+  EXPECT_NE(log.find("[Ctx]:runtime_error : boom : Addr: $00000000\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("[Current]:EZelSessionException : in session : Addr: $00000000"), std::string::npos) << log;
+  EXPECT_NE(log.find("[TZelGUIServerModule.HandleException]:logic_error : hook"), std::string::npos) << log;
+  EXPECT_EQ(log.find(":handled"), std::string::npos);  // not logged when asked not to
+}
+
+TEST_F(ServerModuleTest, SessionExceptionsCanBeLeftOutOfTheLog) {
+  Start("  ServerLogger.Options = [logIndyExceptions]\n");
+  const EZelSessionException e("quiet");
+  module_->LogException(nullptr, &e, "S");
+  EXPECT_EQ(ReadLogs(temp_.Path()).find("quiet"), std::string::npos);
+}
+
+TEST_F(ServerModuleTest, RecentAddressTable) {
+  Start("");
+  EXPECT_FALSE(module_->RecentAddressCheck("  ", 5000));       // empty: never
+  EXPECT_FALSE(module_->RecentAddressCheck("10.0.0.1", 5000));  // first time: added
+  EXPECT_TRUE(module_->RecentAddressCheck("10.0.0.1", 5000));   // live entry
+  EXPECT_FALSE(module_->RecentAddressCheck("10.0.0.2", 0));     // lifetime 0 adds nothing
+  EXPECT_FALSE(module_->RecentAddressCheck("10.0.0.2", 5000));
+  EXPECT_FALSE(module_->RecentAddressCheck("10.0.0.1", 0));     // lifetime 0 removes the entry
+  EXPECT_FALSE(module_->RecentAddressCheck("10.0.0.1", 0));
+  EXPECT_FALSE(module_->RecentAddressCheck("10.0.0.3", 20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_FALSE(module_->RecentAddressCheck("10.0.0.3", 20));    // expired entries go
+}
+
+TEST_F(ServerModuleTest, KeepAliveRules) {
+  temp_.Write("files/a.txt", "a");
+  {
+    Start("");  // the server's default keeps connections open
+    EXPECT_FALSE(HttpGet(port_, "/files/a.txt").closed);
+    module_.reset();
+  }
+  {
+    Start("  HTTPServerOptions.KeepAlive = False\n");  // the delivered application's value
+    EXPECT_TRUE(HttpGet(port_, "/files/a.txt").closed);
+    module_.reset();
+  }
+  {
+    // More open connections than MaxPoolSize: the answer closes its connection.
+    Start("  HTTPServerOptions.MaxPoolSize = 1\n");
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::socket idle(io);
+    idle.connect({boost::asio::ip::make_address("127.0.0.1"), port_});
+    while (module_->Stats().Current(skConnections) < 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(HttpGet(port_, "/files/a.txt").closed);
+  }
+}
+
+}  // namespace
+}  // namespace zel::test
