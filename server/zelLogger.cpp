@@ -11,6 +11,7 @@
 
 #include "platform/core/StrUtils.h"
 #include "platform/core/Threads.h"
+#include "server/zelGUIFolders.h"
 
 namespace zel {
 
@@ -44,13 +45,6 @@ bool AppendToFile(const std::string& fileName, std::string_view text) {
 
 TZelLogger::TZelLogger()
     : rootPath_(ExecutableFolder()), clock_([] { return Now(); }), threadId_(&CurrentThreadId32) {}
-
-std::string TZelLogger::ExecutableFolder() {
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return "./";
-  return NormalisedFolder(exe.parent_path().string());
-}
 
 std::string TZelLogger::RootPath() const {
   std::lock_guard guard(lock_);

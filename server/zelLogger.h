@@ -50,8 +50,6 @@ class TZelLogger {
   void SetClock(TClock clock);
   void SetThreadIdSource(TThreadIdSource source);
 
-  // The folder of the running executable, with a trailing "/".
-  static std::string ExecutableFolder();
 
  private:
   std::string FileNameLocked(TDateTime time, std::string_view subFolder) const;

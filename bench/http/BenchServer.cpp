@@ -1,10 +1,9 @@
 // Starts the server module in the given folder on a free port with keep-alive on, prints
 // "PORT <n>" and serves until SIGINT or SIGTERM. The load driver (run.sh) puts its files there.
-#include <signal.h>
-
 #include <cstdio>
 #include <string>
 
+#include "platform/core/Signals.h"
 #include "server/zelGUIServer.h"
 
 namespace {
@@ -38,20 +37,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <start folder>\n", argv[0]);
     return 2;
   }
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  signal(SIGPIPE, SIG_IGN);
+  const sigset_t signals = zel::BlockShutdownSignals();
 
   TBenchServerModule module(argv[1]);
   module.Start({});
   if (module.BoundPorts().empty()) return 1;
   std::printf("PORT %u\n", module.BoundPorts().back());
   std::fflush(stdout);
-  int received = 0;
-  sigwait(&signals, &received);
+  zel::WaitForShutdownSignal(signals);
   module.Shutdown();
   return 0;
 }

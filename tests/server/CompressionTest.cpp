@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/TempFolder.h"
+
 namespace zel {
 namespace {
 
@@ -240,18 +242,7 @@ TEST_F(ResponseTest, LeftAloneWhenNotAcceptedOrNotWanted) {
 
 class FileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zel-compression-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string Write(const std::string& name, const std::string& bytes) {
-    const fs::path file = dir_ / name;
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-    return file.string();
-  }
+  std::string Write(const std::string& name, const std::string& bytes) { return folder_.Write(name, bytes); }
 
   // The shared bytes behind a compressed file answer.
   const std::string* Open(const std::string& file, const TZelEncodingChoice& choice = kGzip) {
@@ -262,7 +253,7 @@ class FileTest : public ::testing::Test {
     return memory ? &memory->Bytes() : nullptr;
   }
 
-  fs::path dir_;
+  test::TempFolder folder_;
   TZelHTTPCompression compression_;
   std::vector<std::unique_ptr<http::TContentStream>> streams_;
 };
@@ -287,8 +278,8 @@ TEST_F(FileTest, TextFilesCompressedImagesSentAsTheyAre) {
   compression_.SetLevel(zcNone);
   EXPECT_EQ(compression_.OpenFile(kGzip, Write("c.css", css), "text/css").Encoding, "");
 
-  EXPECT_THROW(compression_.OpenFile(kGzip, (dir_ / "missing.css").string(), "text/css"), std::exception);
-  EXPECT_THROW(compression_.OpenFile(kIdentity, (dir_ / "missing.css").string(), "text/css"), std::exception);
+  EXPECT_THROW(compression_.OpenFile(kGzip, folder_.Path() + "missing.css", "text/css"), std::exception);
+  EXPECT_THROW(compression_.OpenFile(kIdentity, folder_.Path() + "missing.css", "text/css"), std::exception);
 }
 
 TEST_F(FileTest, CacheServesTheSameBytesUntilTheFileChanges) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/StrUtils.h"
+#include "tests/support/TempFolder.h"
 
 namespace zel {
 namespace {
@@ -31,17 +32,13 @@ std::string ReadAll(const fs::path& file) {
 class LoggerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zel-logger-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
     logger_.SetRootPath(root_.string());
     logger_.SetModuleName("app.exe");
     logger_.SetThreadIdSource([] { return 0x1A2Bu; });
     logger_.SetClock([] { return At(2024, 3, 5, 9, 5, 7); });
   }
-  void TearDown() override { fs::remove_all(root_); }
-
-  fs::path root_;
+  test::TempFolder folder_;
+  fs::path root_{folder_.Path()};
   TZelLogger logger_;
 };
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "server/zelGUIServer.h"
+#include "tests/support/TempFolder.h"
 
 namespace zel::test {
 
@@ -29,32 +30,6 @@ class TTestServerModule : public TZelGUIServerModule {
  private:
   std::string startFolder_;
   std::string description_;
-};
-
-// A fresh temporary folder, removed with the object.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zeltest-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data()) ? pattern + "/" : std::string();
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& Path() const { return path_; }
-
-  // Writes a file below the folder, creating its folders.
-  void Write(const std::string& relative, const std::string& content) const {
-    std::filesystem::path file = path_ + relative;
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << content;
-  }
-
- private:
-  std::string path_;
 };
 
 // The text of every log file of a start folder, in name order.
