@@ -99,6 +99,11 @@ int DeviceFlags(const std::string& ua) {
   return flags;
 }
 
+bool IsMonitorPath(const std::string& document) {
+  std::string path = (!document.empty() && document[0] == '/') ? document.substr(1) : document;
+  return SameText(path, "server");
+}
+
 bool IsFileRequest(const std::string& document) {
   std::string path = (!document.empty() && document[0] == '/') ? document.substr(1) : document;
   if (path.empty() || path.find('.') == std::string::npos) return false;
@@ -240,7 +245,7 @@ bool TZelGUIDispatcher::RunPreDispatchHooks(TIdHTTPRequestInfo& request, TIdHTTP
 
 // ---------------------------------------------------------------- session path
 
-std::string TZelGUIDispatcher::SessionIdOf(const TIdHTTPRequestInfo& request) const {
+std::string SessionIdOf(const TIdHTTPRequestInfo& request) {
   std::string id = request.Param("_S_ID");
   auto after = [](const std::string& text) -> std::string {
     size_t pos = text.find("_S_ID=");
@@ -289,14 +294,10 @@ void TZelGUIDispatcher::SessionPath(TIdHTTPRequestInfo& request, TIdHTTPResponse
   response.ContentType = "text/html";
   response.CharSet = module_.CharSet();
 
-  // Sessions are looked up and created by the session manager, which is not part of this server
-  // build yet: every session request is answered as one whose session is not found. The monitor's
-  // path is recognised already.
-  const std::string sessionId = SessionIdOf(request);
-  std::string path = request.Document;
-  if (!path.empty() && path[0] == '/') path.erase(0, 1);
-  const bool monitor = sessionId.empty() && SameText(path, "server") && module_.AllowWebMonitor();
-  (void)monitor;
+  // Sessions are found and created by the session manager, which this server does not have yet:
+  // every session request, the monitor's path included, is one whose session is not found.
+  if (IsMonitorPath(request.Document) && module_.AllowWebMonitor())
+    throw EZelSessionException("The web monitor is not available in this build.");
   throw EZelSessionException(module_.ServerMessages().InvalidSessionMessage());
 }
 

@@ -34,6 +34,14 @@ inline bool IsMobileDevice(int flags) { return (flags & 2) != 0; }
 // of ASCII letters only, and contains a ".".
 bool IsFileRequest(const std::string& document);
 
+// The path of the web server monitor: "server" in any case.
+bool IsMonitorPath(const std::string& document);
+
+// The session ID a request carries: the parameter "_S_ID"; else "_S_ID=" inside the "_fp_" value;
+// else "_S_ID=" in the raw parameters, where "__EXECURL__<url-encoded text>&" is first replaced by
+// the decoded text.
+std::string SessionIdOf(const http::TIdHTTPRequestInfo& request);
+
 class TZelGUIDispatcher {
  public:
   explicit TZelGUIDispatcher(TZelGUIServerModule& module);
@@ -62,7 +70,6 @@ class TZelGUIDispatcher {
   void RecycleKeepAlive(http::TIdContext& context, http::TIdHTTPResponseInfo& response);
   bool RunPreDispatchHooks(http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response);
   void SessionPath(http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response);
-  std::string SessionIdOf(const http::TIdHTTPRequestInfo& request) const;
   bool IsRefusedServerFile(const std::string& file) const;
   void RefuseFile(const http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response,
                   const std::string& fileName);

@@ -212,11 +212,19 @@ TEST_F(DispatcherTest, DownloadsAnswerRangesWithoutCaching) {
 
 TEST_F(DispatcherTest, SessionPathWithoutSessions) {
   Start();
-  for (const char* target : {"/", "/xyz", "/server", "/HandleEvent?_S_ID=ABC&IsEvent=1"}) {
+  for (const char* target : {"/", "/xyz", "/HandleEvent?_S_ID=ABC&IsEvent=1"}) {
     TestResponse r = HttpGet(port_, target);
     EXPECT_EQ(r.status, 500) << target;
     EXPECT_EQ(r.body, "Invalid session or session Timeout.") << target;
   }
+  TestResponse monitor = HttpGet(port_, "/SERVER");
+  EXPECT_EQ(monitor.status, 500);
+  EXPECT_EQ(monitor.body, "The web monitor is not available in this build.");
+}
+
+TEST_F(DispatcherTest, MonitorPathFollowsAllowWebMonitor) {
+  Start("  AllowWebMonitor = False\n");
+  EXPECT_EQ(HttpGet(port_, "/server").body, "Invalid session or session Timeout.");
 }
 
 TEST_F(DispatcherTest, BlockedAddressesAreRefused) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "server/zelGUIDispatcher.h"
+#include "platform/core/StrUtils.h"
 #include "server/zelGUIMime.h"
 
 namespace zel {
@@ -51,6 +52,30 @@ TEST(Dispatcher, FileRequestPredicate) {
   EXPECT_FALSE(IsFileRequest("/server"));
   EXPECT_FALSE(IsFileRequest("/HandleEvent"));
   EXPECT_FALSE(IsFileRequest("/xyz/abc"));  // no dot
+}
+
+TEST(Dispatcher, SessionIdOfARequest) {
+  struct Case {
+    std::string params;
+    std::string id;
+  } cases[] = {
+      {"_S_ID=ABC&x=1", "ABC"},
+      {"x=1&_fp_=a%3D1%26_S_ID%3DFP1%26b%3D2", "FP1"},
+      {"x=1&y=_S_ID=RAW&z", "RAW"},
+      {"__EXECURL__%2Fapp%3F_S_ID%3DEXEC&more=1", "EXEC"},
+      {"x=1", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    http::TIdHTTPRequestInfo request;
+    request.UnparsedParams = c.params;
+    for (const std::string& piece : SplitString(c.params, '&')) {
+      size_t eq = piece.find('=');
+      if (eq != std::string::npos)
+        request.Params.emplace_back(UrlDecode(piece.substr(0, eq), true), UrlDecode(piece.substr(eq + 1), true));
+    }
+    EXPECT_EQ(SessionIdOf(request), c.id) << c.params;
+  }
 }
 
 TEST(Dispatcher, DeviceFlags) {
