@@ -201,6 +201,7 @@ void TZelGUIServerModule::InitWebServer() {
     keepAliveInForce_ = HTTPServerOptions().KeepAlive() || serviceMode_;
     if (debugMode_ && HTTPServerOptions().DisableKeepAliveInDebugMode()) keepAliveInForce_ = false;
     config.KeepAlive = keepAliveInForce_;
+    config.TcpKeepAliveMs = HTTPServerOptions().MaxAliveSecs() * 1000;
     for (const auto& binding : BindingList()) config.Bindings.push_back({binding.IP, binding.Port});
     effectiveBinding_ = config.Bindings.size();
     config.Bindings.push_back({"0.0.0.0", GetPort()});

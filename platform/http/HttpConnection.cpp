@@ -1,5 +1,7 @@
 #include "platform/http/HttpConnection.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -48,6 +50,14 @@ bool IsQuietEnd(const error_code& ec) {
          ec == bhttp::error::end_of_stream || ec == bhttp::error::partial_message;
 }
 
+// Lets the kernel find peers that vanished without closing: probes after idleMs, then every 30 s.
+void EnableTcpKeepAlive(int fd, int idleMs) {
+  const int on = 1, idle = std::max(1, idleMs / 1000), interval = 30;
+  ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+}
+
 bool IsCommandGet(std::string_view method) { return method == "GET" || method == "POST" || method == "HEAD"; }
 
 }  // namespace
@@ -91,6 +101,7 @@ void THttpConnection::RunProtected() {
   try {
     const THttpServerConfig& config = server_.Config();
     stream_.SetWritePause(config.SendTimeoutMs);
+    if (config.TcpKeepAliveMs > 0) EnableTcpKeepAlive(stream_.NativeHandle(), config.TcpKeepAliveMs);
     if (!tls_) {
       Serve(stream_);
       return;

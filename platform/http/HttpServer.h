@@ -52,6 +52,7 @@ struct THttpServerConfig {
   int BodyTimeoutMs = 60000;         // longest pause while a body arrives
   int SendTimeoutMs = 60000;         // longest pause while the peer does not read
   size_t ThreadStackBytes = 256 * 1024;
+  int TcpKeepAliveMs = 0;            // above 0: TCP keep-alive probes after this idle time, then every 30 s
   TTlsConfig Tls;
 };
 
