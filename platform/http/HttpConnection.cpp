@@ -15,6 +15,7 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <limits>
+#include <stdexcept>
 #include <string_view>
 
 #include "platform/core/DateTime.h"
@@ -66,7 +67,11 @@ THttpConnection::THttpConnection(TIdHTTPServer& server, TConnectionOwner& owner,
                                  asio::ssl::context* tls, uint64_t id, uint16_t localPort,
                                  const std::atomic<bool>& stopping)
     : server_(server), owner_(owner), stream_(std::move(socket)), tls_(tls), stopping_(stopping), id_(id),
-      localPort_(localPort) {}
+      localPort_(localPort) {
+  // What waits unparsed in the buffer (a head, a chunk line, trailers) never outgrows the header
+  // limit: a chunk line or trailer block without end is refused instead of piling up.
+  buffer_.max_size(server.Config().MaxHeaderBytes + kReadChunk);
+}
 
 void THttpConnection::Start(size_t stackBytes) {
   thread_ = zel::Thread(stackBytes, [this] { Run(); });
@@ -93,6 +98,8 @@ void THttpConnection::Run() {
     if (server_.OnDisconnect) server_.OnDisconnect(*context_);
   } catch (const std::exception& e) {
     Report(e);
+  } catch (...) {
+    Report(std::runtime_error("Unknown exception on a connection"));  // the process lives on
   }
   owner_.ConnectionFinished(*this);
 }
@@ -250,6 +257,11 @@ THttpConnection::TStep THttpConnection::ServeOne(Stream& stream) {
     response.ResponseNo = 500;
     response.ContentType = "text/html";
     response.ContentText = e.what();
+  } catch (...) {
+    // Application code may throw anything; an answer without a message beats a dead process.
+    response = TIdHTTPResponseInfo{};
+    response.ResponseNo = 500;
+    Report(std::runtime_error("Unknown exception in a request handler: " + request.Command + " " + request.URI));
   }
   bool keepAlive = config.KeepAlive && clientKeepsAlive && !response.CloseConnection && !stopping_;
   if (!SendResponse(stream, response, request.Command == "HEAD", keepAlive)) return TStep::Close;
@@ -285,6 +297,7 @@ int THttpConnection::ReadBody(Stream& stream, HeadParser& parser, TIdHTTPRequest
     body.body_limit(config.MaxBodyBytes);
     bhttp::read(stream, buffer_, body, ec);
     if (ec == bhttp::error::body_limit) return 413;
+    if (ec == bhttp::error::buffer_overflow) return 400;  // a chunk line or trailers without end
     if (ec && IsParseError(ec) && !IsQuietEnd(ec)) return 400;
     if (!Check(ec)) {
       ok = false;
@@ -302,6 +315,7 @@ int THttpConnection::ReadBody(Stream& stream, HeadParser& parser, TIdHTTPRequest
       body.get().body().size = chunk_.size();
       bhttp::read(stream, buffer_, body, ec);
       if (ec == bhttp::error::need_buffer) ec = {};
+      if (ec == bhttp::error::buffer_overflow) return 400;
       if (ec && IsParseError(ec) && !IsQuietEnd(ec)) return 400;
       if (!Check(ec)) {
         ok = false;

@@ -260,6 +260,11 @@ void TIdHTTPServer::SetActive(bool active) {
   }
   auto impl = std::make_unique<Impl>(*this);
   impl->Start();  // on failure the half-started Impl stops itself in its destructor
+  // A binding that asked for a free port keeps the one it got: a pause and resume must not move
+  // the server away from its clients.
+  const std::vector<uint16_t> ports = impl->Ports();
+  for (size_t i = 0; i < ports.size() && i < config_.Bindings.size(); ++i)
+    if (config_.Bindings[i].Port == 0) config_.Bindings[i].Port = ports[i];
   impl_ = std::move(impl);
 }
 

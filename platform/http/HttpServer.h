@@ -16,7 +16,7 @@ namespace zel::http {
 
 struct TBinding {
   std::string IP = "0.0.0.0";
-  uint16_t Port = 0;  // 0: a free port is bound; BoundPorts() tells which
+  uint16_t Port = 0;  // 0: a free port, kept for later activations; BoundPorts() tells which
 };
 
 // One open connection. The application may derive its own (see OnCreateContext).

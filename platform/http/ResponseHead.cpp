@@ -63,11 +63,13 @@ std::string ContentTypeValue(const TIdHTTPResponseInfo& response, bool hasBody) 
   return type;
 }
 
+// "bytes 2-5/10"; for an unsatisfiable range (no start) "bytes */10", the size to ask within.
 std::string ContentRangeValue(const TIdHTTPResponseInfo& response) {
   std::string units = response.ContentRangeUnits.empty() ? "bytes" : response.ContentRangeUnits;
   std::string instance = response.ContentRangeInstanceLength >= 0
                              ? std::to_string(response.ContentRangeInstanceLength)
                              : std::string("*");
+  if (response.ContentRangeStart < 0) return units + " */" + instance;
   return units + " " + std::to_string(response.ContentRangeStart) + "-" +
          std::to_string(response.ContentRangeEnd) + "/" + instance;
 }
@@ -91,7 +93,8 @@ void AppendResponseHead(std::string& out, const TIdHTTPResponseInfo& response, c
   if (response.LastModified) AddHeader(out, "Last-Modified", FormatHttpDate(*response.LastModified));
   AddIfSet(out, "ETag", response.ETag);
   AddIfSet(out, "Accept-Ranges", response.AcceptRanges);
-  if (response.ContentRangeStart >= 0) AddHeader(out, "Content-Range", ContentRangeValue(response));
+  const bool unsatisfiable = response.ResponseNo == 416 && response.ContentRangeInstanceLength >= 0;
+  if (response.ContentRangeStart >= 0 || unsatisfiable) AddHeader(out, "Content-Range", ContentRangeValue(response));
   AddIfSet(out, "Location", response.Location);
   for (const TIdHTTPCookie& cookie : response.Cookies) AddHeader(out, "Set-Cookie", cookie.SetCookieText());
   for (const auto& [name, value] : response.CustomHeaders) AddHeader(out, name, value);
