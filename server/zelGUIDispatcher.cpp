@@ -342,7 +342,8 @@ void TZelGUIDispatcher::RefuseFile(const TIdHTTPRequestInfo& request, TIdHTTPRes
 
 void TZelGUIDispatcher::HandleFileRequest(TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response) {
   CountBytesReceived(request);
-  const std::string& document = request.Document;
+  // "\" is a delimiter too, so it cannot steer a path past its prefix.
+  const std::string document = NormalizeDelimiters(request.Document);
 
   // Map the path to a file through the first matching URL prefix, else below the server root.
   const std::string lowerPath = LowerCase(document);
@@ -355,7 +356,7 @@ void TZelGUIDispatcher::HandleFileRequest(TIdHTTPRequestInfo& request, TIdHTTPRe
       break;
     }
   }
-  const std::string file = ExpandFileName(folder + NormalizeDelimiters(rest));
+  const std::string file = ExpandFileName(folder + rest);
   const std::string fileName = FileNameOf(file);
   const std::string mime = module_.MimeTable().GetFileMIMEType(file);
   const std::string ext = ExtensionOf(file);

@@ -41,6 +41,21 @@ bool AppendToFile(const std::string& fileName, std::string_view text) {
   return ok;
 }
 
+// Control characters are written as \xHH: a message carrying request text must not be able to end
+// its line and forge the next one.
+void AppendVisible(std::string& line, std::string_view text) {
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      line.append(escaped);
+    } else {
+      line.push_back(c);
+    }
+  }
+}
+
 }  // namespace
 
 TZelLogger::TZelLogger()
@@ -120,7 +135,11 @@ std::string TZelLogger::FormatLine(std::string_view moduleName, uint32_t threadI
   line.reserve(moduleName.size() + context.size() + message.size() + 32);
   line.append(moduleName).append(": ").append(thread);
   line.append(FormatDateTime("hh:nn:ss ", time));
-  line.append("[").append(context).append("]:").append(message).append("\r\n");
+  line.append("[");
+  AppendVisible(line, context);
+  line.append("]:");
+  AppendVisible(line, message);
+  line.append("\r\n");
   return line;
 }
 

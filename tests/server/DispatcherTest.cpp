@@ -177,6 +177,13 @@ TEST_F(DispatcherTest, TraversalNeverLeavesTheMappedFolder) {
   }
 }
 
+TEST_F(DispatcherTest, BackslashIsADelimiter) {
+  Start();
+  temp_.Write("root/hello.txt", "the server root's file");
+  EXPECT_EQ(HttpGet(port_, "/files\\hello.txt").body, "hello");
+  EXPECT_EQ(HttpGet(port_, "/files\\..\\hello.txt").status, 401);  // leaves /files/
+}
+
 TEST_F(DispatcherTest, DownloadsAnswerRangesWithoutCaching) {
   Start();
   TestResponse full = HttpGet(port_, "/files/$$$/dl.pdf");

@@ -53,6 +53,13 @@ TEST_F(LoggerTest, LineLayoutAndDailyFileName) {
             "app.exe: 00001A2B: 09:05:07 []:y\r\n");
 }
 
+TEST_F(LoggerTest, ControlCharactersCannotForgeLines) {
+  logger_.Log("Ctx\n", "File not found: /a\r\napp.exe: 00000001: 00:00:00 [X]:forged\x7F");
+  EXPECT_EQ(ReadAll(root_ / "log" / "A2024-03-05.log"),
+            "app.exe: 00001A2B: 09:05:07 [Ctx\\x0A]:File not found: /a\\x0D\\x0Aapp.exe: 00000001: 00:00:00 "
+            "[X]:forged\\x7F\r\n");
+}
+
 TEST_F(LoggerTest, PrefixSubFolderAndWindowsDelimiters) {
   logger_.SetRootPath(root_.string() + "\\base");
   logger_.SetPath("log_isapi\\");
