@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <fstream>
 #include <thread>
 
@@ -26,6 +28,28 @@ namespace zel {
 namespace {
 
 std::atomic<TZelGUIServerModule*> gServerModule{nullptr};
+
+// An exception that escapes a thread ends the process; the module's report gets it into the log
+// first. Installed once for however many modules are alive, the previous handler restored after.
+std::mutex gTerminateLock;
+int gTerminateUsers = 0;
+std::terminate_handler gPreviousTerminate = nullptr;
+
+[[noreturn]] void ReportAndTerminate() {
+  if (TZelGUIServerModule* module = ServerModule()) module->HandleException(nullptr, nullptr, true, "");
+  if (gPreviousTerminate) gPreviousTerminate();
+  std::abort();
+}
+
+void HookTerminate() {
+  std::lock_guard lock(gTerminateLock);
+  if (gTerminateUsers++ == 0) gPreviousTerminate = std::set_terminate(ReportAndTerminate);
+}
+
+void UnhookTerminate() {
+  std::lock_guard lock(gTerminateLock);
+  if (--gTerminateUsers == 0) std::set_terminate(gPreviousTerminate);
+}
 
 TServerModuleFactory& ServerModuleFactorySlot() {
   static TServerModuleFactory factory;
@@ -67,6 +91,7 @@ const TClassInfo& TZelGUIServerModule::StaticClassInfo() {
 
 TZelGUIServerModule::~TZelGUIServerModule() {
   if (startRan_) Shutdown();
+  if (terminateHooked_) UnhookTerminate();
   TZelGUIServerModule* self = this;
   gServerModule.compare_exchange_strong(self, nullptr);
 }
@@ -78,6 +103,8 @@ void TZelGUIServerModule::Start(const std::vector<std::string>& commandLine) {
   try {
     ParseCommandLine(commandLine);
     FirstInitHook();
+    HookTerminate();
+    terminateHooked_ = true;
     LoadStoredSettings();
     if (OnBeforeInit) OnBeforeInit(this);
     enabledAtStart_ = Enabled();

@@ -168,6 +168,7 @@ class TZelGUIServerModule : public TZelGUIServerSettings {
   bool serviceMode_ = false;
   bool keepAliveInForce_ = false;
   bool enabledAtStart_ = true;
+  bool terminateHooked_ = false;
   std::atomic<bool> shuttingDown_{false};
 
   mutable TZelCriticalSection moduleLock_;

@@ -57,6 +57,27 @@ TEST_F(ServerModuleTest, ExceptionReports) {
   EXPECT_EQ(log.find(":handled"), std::string::npos);  // not logged when asked not to
 }
 
+TEST(ServerModuleDeathTest, AnExceptionEscapingAThreadIsLoggedBeforeTheProcessEnds) {
+  // The dying child runs this test again from the start; the variable hands it the parent's folder.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::unique_ptr<TempFolder> temp;
+  if (!::getenv("ZELTEST_DEATH_FOLDER")) {
+    temp = std::make_unique<TempFolder>();
+    ::setenv("ZELTEST_DEATH_FOLDER", temp->Path().c_str(), 1);
+  }
+  const std::string folder = ::getenv("ZELTEST_DEATH_FOLDER");
+  EXPECT_DEATH(
+      {
+        TTestServerModule module(folder, Description("  Port = 0\n"));
+        module.Start({});
+        std::thread([] { throw std::runtime_error("escaped"); }).join();
+      },
+      "");
+  ::unsetenv("ZELTEST_DEATH_FOLDER");
+  EXPECT_NE(ReadLogs(folder).find("[]:runtime_error : escaped : Addr: $00000000"), std::string::npos)
+      << ReadLogs(folder);
+}
+
 TEST_F(ServerModuleTest, SessionExceptionsCanBeLeftOutOfTheLog) {
   Start("  ServerLogger.Options = [logIndyExceptions]\n");
   const EZelSessionException e("quiet");
