@@ -181,16 +181,18 @@ void TZelGUIDispatcher::BuildUrlTable() {
 // ---------------------------------------------------------------- request entry
 
 void TZelGUIDispatcher::CommandGet(TIdContext& context, TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response) {
-  if (module_.ShuttingDown()) {
-    response.ResponseNo = 503;
-    return;
-  }
-  RecycleKeepAlive(context, response);
+  // Counted in before the shutdown check, so a pause that saw no request in flight cannot miss
+  // one that is just starting.
   ++inFlight_;
   struct InFlightGuard {
     std::atomic<int>& counter;
     ~InFlightGuard() { --counter; }
   } guard{inFlight_};
+  if (module_.ShuttingDown()) {
+    response.ResponseNo = 503;
+    return;
+  }
+  RecycleKeepAlive(context, response);
 
   if (RunPreDispatchHooks(request, response)) return;
   if (IsFileRequest(request.Document))
