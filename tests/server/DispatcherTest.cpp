@@ -42,10 +42,9 @@ std::string FileTimeHeader(const std::string& file, int offsetSeconds) {
   return FormatHttpDate(st.st_mtime + offsetSeconds);
 }
 
-class DispatcherTest : public ::testing::Test {
+class DispatcherTest : public ServerFixture {
  protected:
   void SetUp() override {
-    root_ = temp_.Path() + "root/";
     temp_.Write("secret.txt", "outside the server root");
     temp_.Write("root/files/hello.txt", "hello");
     temp_.Write("root/files/style.css", std::string(2000, 'a'));
@@ -60,21 +59,10 @@ class DispatcherTest : public ::testing::Test {
     temp_.Write("root/page.html", "<html></html>");
   }
 
-  void Start(const std::string& extraLines = "", bool listening = true) {
-    module_ = std::make_unique<TTestServerModule>(
-        root_, Description("  Port = 0\n  ExtRoot = '" + root_ + "ext/'\n" + extraLines));
-    module_->Start({});
-    if (!listening) return;
-    port_ = module_->ListeningPort();
-    ASSERT_NE(port_, 0);
+  // The Ext folder is a small stand-in inside the server root.
+  void Start(const std::string& lines = "", bool listening = true) {
+    ServerFixture::Start("  ExtRoot = '" + root_ + "ext/'\n" + lines, listening);
   }
-
-  void TearDown() override { module_.reset(); }
-
-  TempFolder temp_;
-  std::string root_;
-  std::unique_ptr<TTestServerModule> module_;
-  uint16_t port_ = 0;
 };
 
 TEST_F(DispatcherTest, ServesExtFilesCompressedWithLongCaching) {

@@ -33,10 +33,9 @@ std::string FileTime(const std::string& file) {
   return FormatHttpDate(st.st_mtime);
 }
 
-class HostileInputTest : public ::testing::Test {
+class HostileInputTest : public ServerFixture {
  protected:
   void SetUp() override {
-    root_ = temp_.Path() + "root/";
     temp_.Write("secret.txt", kSecret);
     temp_.Write("root/secret.txt", kRootFile);
     temp_.Write("root/files/hello.txt", "hello");
@@ -44,24 +43,10 @@ class HostileInputTest : public ::testing::Test {
     temp_.Write("root/files/$$$/empty.pdf", "");
   }
 
-  void Start(const std::string& extraLines = "") {
-    module_ = std::make_unique<TTestServerModule>(root_, Description("  Port = 0\n" + extraLines));
-    module_->Start({});
-    port_ = module_->ListeningPort();
-    ASSERT_NE(port_, 0);
-  }
-
-  void TearDown() override { module_.reset(); }
-
   void ExpectNoOpenConnections() {
     for (int i = 0; i < 500 && module_->Stats().Current(skConnections) > 0; ++i) std::this_thread::sleep_for(10ms);
     EXPECT_EQ(module_->Stats().Current(skConnections), 0);
   }
-
-  TempFolder temp_;
-  std::string root_;
-  std::unique_ptr<TTestServerModule> module_;
-  uint16_t port_ = 0;
 };
 
 TEST_F(HostileInputTest, NoSpellingLeavesTheFilesFolder) {

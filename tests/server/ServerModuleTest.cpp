@@ -12,19 +12,7 @@
 namespace zel::test {
 namespace {
 
-class ServerModuleTest : public ::testing::Test {
- protected:
-  void Start(const std::string& lines) {
-    module_ = std::make_unique<TTestServerModule>(temp_.Path(), Description("  Port = 0\n" + lines));
-    module_->Start({});
-    port_ = module_->ListeningPort();
-  }
-  void TearDown() override { module_.reset(); }
-
-  TempFolder temp_;
-  std::unique_ptr<TTestServerModule> module_;
-  uint16_t port_ = 0;
-};
+using ServerModuleTest = ServerFixture;
 
 TEST_F(ServerModuleTest, ExceptionReports) {
   Start("");
@@ -50,7 +38,7 @@ TEST_F(ServerModuleTest, ExceptionReports) {
   module_->OnException = [](TComponent*, const std::exception&, bool&) { throw std::logic_error("hook"); };
   EXPECT_FALSE(module_->HandleException(nullptr, &plain, false, "Ctx"));
 
-  const std::string log = ReadLogs(temp_.Path());
+  const std::string log = ReadLogs(root_);
   EXPECT_NE(log.find("[Ctx]:runtime_error : boom : Addr: $00000000\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("[Current]:EZelSessionException : in session : Addr: $00000000"), std::string::npos) << log;
   EXPECT_NE(log.find("[TZelGUIServerModule.HandleException]:logic_error : hook"), std::string::npos) << log;
@@ -82,7 +70,7 @@ TEST_F(ServerModuleTest, SessionExceptionsCanBeLeftOutOfTheLog) {
   Start("  ServerLogger.Options = [logIndyExceptions]\n");
   const EZelSessionException e("quiet");
   module_->LogException(nullptr, &e, "S");
-  EXPECT_EQ(ReadLogs(temp_.Path()).find("quiet"), std::string::npos);
+  EXPECT_EQ(ReadLogs(root_).find("quiet"), std::string::npos);
 }
 
 TEST_F(ServerModuleTest, RecentAddressTable) {
@@ -100,7 +88,7 @@ TEST_F(ServerModuleTest, RecentAddressTable) {
 }
 
 TEST_F(ServerModuleTest, KeepAliveRules) {
-  temp_.Write("files/a.txt", "a");
+  temp_.Write("root/files/a.txt", "a");
   {
     Start("");  // the server's default keeps connections open
     EXPECT_FALSE(HttpGet(port_, "/files/a.txt").closed);

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -51,5 +54,25 @@ inline std::string ReadLogs(const std::string& startFolder) {
 inline std::string Description(const std::string& lines) {
   return "object ZelServerModule: TZelServerModule\n" + lines + "end\n";
 }
+
+// A test with a server module in root_ (a "root/" folder inside a temporary folder, so that files
+// outside the server root can be placed beside it), on a free port.
+class ServerFixture : public ::testing::Test {
+ protected:
+  // Starts the module with "Port = 0" and the given property lines; port_ is where it listens.
+  void Start(const std::string& lines = "", bool listening = true) {
+    module_ = std::make_unique<TTestServerModule>(root_, Description("  Port = 0\n" + lines));
+    module_->Start({});
+    if (!listening) return;
+    port_ = module_->ListeningPort();
+    ASSERT_NE(port_, 0);
+  }
+  void TearDown() override { module_.reset(); }
+
+  TempFolder temp_;
+  std::string root_ = temp_.Path() + "root/";
+  std::unique_ptr<TTestServerModule> module_;
+  uint16_t port_ = 0;
+};
 
 }  // namespace zel::test
