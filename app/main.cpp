@@ -12,8 +12,7 @@
 namespace {
 
 void LogExitCode(int code) {
-  zel::TZelLogger log;
-  log.SetRootPath(zel::ExecutableFolder());
+  zel::TZelLogger log;  // writes beside the executable
   log.SetModuleName(zel::ExecutableName());
   log.Log("Terminated", "Exit Code: " + std::to_string(code));
 }

@@ -65,6 +65,20 @@ bool DebuggerAttached() {
   return false;
 }
 
+// The exception being handled on this thread, kept alive by holder; nullptr when there is none or
+// it is not a std::exception.
+const std::exception* CurrentException(std::exception_ptr& holder) {
+  holder = std::current_exception();
+  if (!holder) return nullptr;
+  try {
+    std::rethrow_exception(holder);
+  } catch (const std::exception& e) {
+    return &e;
+  } catch (...) {
+  }
+  return nullptr;
+}
+
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 }  // namespace
@@ -125,10 +139,10 @@ void TZelGUIServerModule::ParseCommandLine(const std::vector<std::string>& args)
     if (lower.empty() || lower[0] != '/' || eq == std::string::npos) continue;
     commandLine_.emplace_back(lower.substr(1, eq - 1), lower.substr(eq + 1));
   }
-  int port = StrToIntDef(CommandLineParam("port"), 0);
-  commandLinePort_ = (port > 0 && port <= 65535) ? static_cast<uint16_t>(port) : 0;
+  const int port = StrToIntDef(CommandLineParam("port"), -1);
+  commandLinePort_.reset();
+  if (port >= 0 && port <= 65535) commandLinePort_ = static_cast<uint16_t>(port);
   serviceMode_ = CommandLineParam("mode") == "service";
-  portGivenAsZero_ = CommandLineParam("port") == "0";
 }
 
 std::string TZelGUIServerModule::CommandLineParam(const std::string& name) const {
@@ -138,8 +152,8 @@ std::string TZelGUIServerModule::CommandLineParam(const std::string& name) const
 }
 
 uint16_t TZelGUIServerModule::GetPort() const {
-  if (portGivenAsZero_) return 0;  // a free port, named in the log once bound
-  return commandLinePort_ != 0 ? commandLinePort_ : Port();
+  // /port=0 asks for a free port, named in the log once bound.
+  return commandLinePort_.value_or(Port());
 }
 
 void TZelGUIServerModule::FirstInitHook() {
@@ -393,14 +407,8 @@ std::string TZelGUIServerModule::LastError() const {
 
 bool TZelGUIServerModule::HandleException(TComponent* sender, const std::exception* e, bool log,
                                           const std::string& context) {
-  std::exception_ptr current;
-  if (!e) current = std::current_exception();
-  try {
-    if (current) std::rethrow_exception(current);
-  } catch (const std::exception& handled) {
-    return HandleException(sender, &handled, log, context);
-  } catch (...) {
-  }
+  std::exception_ptr holder;
+  if (!e) e = CurrentException(holder);
   bool handled = false;
   if (OnException && e) {
     try {
@@ -414,17 +422,8 @@ bool TZelGUIServerModule::HandleException(TComponent* sender, const std::excepti
 }
 
 void TZelGUIServerModule::LogException(TComponent* sender, const std::exception* e, const std::string& context) {
-  if (!e) {
-    if (std::exception_ptr current = std::current_exception()) {
-      try {
-        std::rethrow_exception(current);
-      } catch (const std::exception& handled) {
-        LogException(sender, &handled, context);
-        return;
-      } catch (...) {
-      }
-    }
-  }
+  std::exception_ptr holder;
+  if (!e) e = CurrentException(holder);
   if (e && dynamic_cast<const EZelSessionException*>(e) &&
       !ServerLogger().Options().Contains(logSessionExceptions))
     return;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,7 +46,7 @@ class TZelGUIServerModule : public TZelGUIServerSettings {
   void Shutdown();
 
   // --- Settings as the rest of the server uses them
-  uint16_t GetPort() const;  // the command-line port when given, else Port
+  uint16_t GetPort() const;  // the command-line port when given (0: a free one), else Port
   int GetSessionTimeout() const { return SessionTimeout(); }
   int GetAjaxTimeout() const { return AjaxTimeout(); }
   std::string GetTitle() const { return Title(); }
@@ -144,8 +145,7 @@ class TZelGUIServerModule : public TZelGUIServerSettings {
   std::unique_ptr<http::TIdHTTPServer> httpServer_;
 
   TCommandLineParams commandLine_;
-  uint16_t commandLinePort_ = 0;
-  bool portGivenAsZero_ = false;  // /port=0: bind a free port
+  std::optional<uint16_t> commandLinePort_;  // none: not given or not a port number
   size_t effectiveBinding_ = 0;   // index of the effective port's binding
   std::string startFolder_, serverRoot_;
   std::string extRoot_, zelRoot_, zelMobileRoot_, zelPackagesRoot_, touchRoot_, themesVersion_;
