@@ -40,6 +40,11 @@ TSessionScope::~TSessionScope() {
 
 TExtThread::TExtThread(std::string sessionId) : TIdExtSession(std::move(sessionId)) { SetPaths(); }
 
+void TExtThread::HandleRequest(http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response) {
+  TSessionScope scope(this);
+  TIdExtSession::HandleRequest(request, response);
+}
+
 TExtThread::~TExtThread() {
   // Mirrors emit nothing while the session ends, but their destructors reach the session.
   TSessionScope scope(this);

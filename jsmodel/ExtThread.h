@@ -37,6 +37,9 @@ class TExtThread : public TIdExtSession {
   // Frees every mirror still registered, last entry first.
   ~TExtThread() override;
 
+  // Serves the request with this session as the thread's current session.
+  void HandleRequest(http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response) override;
+
   // The central operation. JS ending with ";" is a statement and is appended (a statement on a
   // generated name must name a registered object, unless JSClassName contains "Singleton").
   // Anything else is a config entry spliced into the constructor of the object JSName declared in

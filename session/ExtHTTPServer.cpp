@@ -1,8 +1,33 @@
 #include "session/ExtHTTPServer.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+#include "platform/core/StrUtils.h"
+#include "platform/http/HttpTypes.h"
 
 namespace zel {
+
+namespace {
+
+// Text inside a double-quoted JS string: quotes, backslashes, "<" and control characters escaped,
+// so request text (a path) cannot end the string or a surrounding script block.
+std::string JSStringText(std::string_view text) {
+  std::string r;
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\' || c == '\'' || c == '<' || c == '>' || c < 0x20 || c == 0x7f) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      r += buf;
+    } else {
+      r += static_cast<char>(c);
+    }
+  }
+  return r;
+}
+
+}  // namespace
 
 TIdExtSession::TIdExtSession(std::string sessionId) : FSessionId(std::move(sessionId)) {}
 
@@ -81,7 +106,99 @@ std::string TIdExtSession::GetQuery(std::string_view name) const {
   return {};
 }
 
-std::string TIdExtSession::GetRequestHeader(std::string_view) const { return {}; }
+void TIdExtSession::CreateInitialized(TZelGUISessions* owner, const std::string& remoteIP,
+                                      const std::string& sessionId) {
+  FLastTimeStamp = Now();
+  FOwner = owner;
+  FSessionId = sessionId;
+  FRemoteHost = remoteIP;
+  SetPaths();
+  FNewThread = false;
+}
+
+void TIdExtSession::LoadParams(std::string_view unparsed) {
+  FParams.clear();
+  if (unparsed.empty()) return;
+  for (std::string& piece : SplitString(unparsed, '&')) FParams.push_back(std::move(piece));
+}
+
+std::string TIdExtSession::GetPathInfo() const {
+  if (!FCurrentRequest) return {};
+  const std::string& document = FCurrentRequest->Document;
+  return !document.empty() && document.front() == '/' ? document.substr(1) : document;
+}
+
+void TIdExtSession::HandleRequest(http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response) {
+  FCurrentRequest = &request;
+  FCurrentResponse = &response;
+  Response.Clear();
+  LoadParams(request.UnparsedParams);
+  try {
+    ServePath();
+  } catch (...) {
+    FinishRequest();
+    throw;
+  }
+  FinishRequest();
+  FCurrentResponse = nullptr;
+  if (!response.ContentStream && !Response.Empty() && response.ResponseNo != 304)
+    response.ContentText = Response.Text();
+  Response.Clear();
+}
+
+void TIdExtSession::ServePath() {
+  if (!BeforeHandleRequest()) return;
+  const std::string path = GetPathInfo();
+  if (path.empty()) {
+    Home();
+  } else if (SameText(path, "handleevent")) {
+    try {
+      HandleEvent();
+    } catch (const std::exception& e) {
+      OnError(e, e.what());
+    }
+  } else if (!ServeFile(path)) {
+    OnNotFound();
+  }
+}
+
+// Runs after every request, also when serving it failed.
+void TIdExtSession::FinishRequest() {
+  struct Clear {
+    TIdExtSession& session;
+    ~Clear() { session.FCurrentRequest = nullptr; }
+  } clear{*this};
+  AfterHandleRequest();
+}
+
+std::string TIdExtSession::GetRequestHeader(std::string_view name) const {
+  if (!FCurrentRequest) return {};
+  std::string header(name);
+  if (StartsText("HTTP_", header)) header.erase(0, 5);
+  std::replace(header.begin(), header.end(), '_', '-');
+  return FCurrentRequest->Header(header);
+}
+
+void TIdExtSession::OnError(const std::exception&, const std::string& message) {
+  throw std::runtime_error(message);
+}
+
+void TIdExtSession::OnNotFound() {
+  Response.Append("alert(\"Method: '" + JSStringText(GetPathInfo()) + "' not found\");");
+}
+
+void TIdExtSession::Logout() {
+  Response.Clear();
+  Response.Append("window.close();");
+  FLastTimeStamp = 0;
+}
+
+void TIdExtSession::ExpireIn(int seconds) {
+  FTerminated = true;
+  const int64_t remainingMs = std::min<int64_t>(int64_t(seconds) * 1000, FSessionTimeoutMs);
+  // The time-out counts whole milliseconds beyond the limit, so one more makes 0 seconds expire now.
+  FLastTimeStamp = Now() - double(FSessionTimeoutMs - remainingMs + (seconds <= 0 ? 1 : 0)) / 86400000.0;
+}
 
 std::string TIdExtSession::MethodURI(std::string_view methodName) const {
   std::string base = GetQuery("SCRIPT_NAME");

@@ -1,0 +1,52 @@
+// An auto-reset event: a signal releases exactly one waiter (or the next one to wait), and waiting
+// consumes the signal. The session hand-over between request threads and worker threads is built
+// on these.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace zel {
+
+class TAutoResetEvent {
+ public:
+  // Notifies under the lock: a woken waiter may destroy the event as soon as it returns, so the
+  // signalling thread must not touch it after unlocking.
+  void SetEvent() {
+    std::lock_guard lock(mutex_);
+    signalled_ = true;
+    cond_.notify_one();
+  }
+
+  void ResetEvent() {
+    std::lock_guard lock(mutex_);
+    signalled_ = false;
+  }
+
+  // Waits without a time limit.
+  void WaitFor() {
+    std::unique_lock lock(mutex_);
+    cond_.wait(lock, [this] { return signalled_; });
+    signalled_ = false;
+  }
+
+  // True when signalled within ms milliseconds (a negative time waits without limit).
+  bool WaitFor(long ms) {
+    if (ms < 0) {
+      WaitFor();
+      return true;
+    }
+    std::unique_lock lock(mutex_);
+    if (!cond_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return signalled_; })) return false;
+    signalled_ = false;
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cond_;
+  bool signalled_ = false;
+};
+
+}  // namespace zel
