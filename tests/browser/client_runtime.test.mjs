@@ -273,3 +273,55 @@ test('with synchronous requests the answer has run when ajaxRequest returns', as
   });
   assert.equal(ranBeforeReturn, true);
 });
+
+test('the error display shows while a request keeps failing and hides once it is answered', async () => {
+  await fresh();
+  let failing = true;
+  standIn.answer = (p) => (failing ? { status: 401, body: '' } : { status: 200, body: recordScript(p) });
+  await page.evaluate(() => ajaxRequest(O1, 'click'));
+  await page.waitForFunction(() => zelSyncObj.isShown() && zelQueue.current && zelQueue.current.attempts >= 2);
+  assert.deepEqual(await page.evaluate(() => [document.querySelector('.zel-sync-text').textContent,
+                                              document.querySelector('.zel-sync-retry').textContent.startsWith('Retrying... (')]),
+                   ['Connection Error', true]);
+  failing = false;
+  await waitForAnswers(1);
+  assert.equal(await page.evaluate(() => zelSyncObj.isShown()), false);
+});
+
+test('a timed-out request is re-sent with _ft_=true under the time-out the page set', async () => {
+  const start = await fresh();
+  let release;
+  const held = new Promise((resolve) => { release = resolve; });
+  standIn.answer = async (p) => {
+    if (!p._f_) await held;  // the first attempt outlives the time-out
+    return { status: 200, body: recordScript(p) };
+  };
+  await page.evaluate(() => { Ext.Ajax.timeout = 300; ajaxRequest(O1, 'slow'); });
+  await waitForAnswers(1);
+  release();
+  await page.evaluate(() => { delete Ext.Ajax.timeout; Ext.Ajax.setTimeout(30000); });
+  const resend = standIn.events[1];
+  assert.deepEqual([resend._seq_, resend._f_, resend._ft_], [hex(start), '1', 'true']);
+  assert.equal((await answers()).length, 1);
+});
+
+test('final failures are reported and the queue goes on: 503, and any loss without recovery', async () => {
+  const start = await fresh();
+  standIn.answer = (p) => (p.Evt === 'closing' ? { status: 503, body: '' } : { status: 200, body: recordScript(p) });
+  await page.route('**/HandleEvent', (route) => {
+    const evt = new URLSearchParams(route.request().postData()).get('Evt');
+    return evt === 'dropped' ? route.abort('connectionreset') : route.continue();
+  });
+  await page.evaluate(() => { ajaxRequest(O1, 'closing'); ajaxRequest(O1, 'after503'); });
+  await waitForAnswers(1);
+  await page.evaluate(() => { zelSyncObj.fMode = false; ajaxRequest(O1, 'dropped'); ajaxRequest(O1, 'last'); });
+  await waitForAnswers(2);
+  await page.evaluate(() => { zelSyncObj.fMode = true; });
+  assert.deepEqual((await answers()).map((a) => a.evt), ['after503', 'last']);
+  assert.deepEqual(standIn.events.map((e) => [e.Evt, e._seq_]),
+                   [['closing', hex(start)], ['after503', hex(start + 1)], ['last', hex(start + 3)]]);
+  // Each final failure showed the page's unavailable message.
+  const shown = await page.evaluate(() => Ext.ComponentQuery.query('messagebox').map((m) => m.msg.getEl().dom.textContent));
+  assert.ok(shown.some((t) => t.startsWith('Communication Error')), JSON.stringify(shown));
+  await page.evaluate(() => Ext.Msg.hide());
+});
