@@ -12,6 +12,7 @@
 #include "server/zelGUIMime.h"
 #include "server/zelGUIServer.h"
 #include "server/zelGUIServerStats.h"
+#include "server/zelGUISessionManager.h"
 #include "server/zelLogger.h"
 
 namespace zel {
@@ -198,7 +199,7 @@ void TZelGUIDispatcher::CommandGet(TIdContext& context, TIdHTTPRequestInfo& requ
   if (IsFileRequest(request.Document))
     HandleFileRequest(request, response);
   else
-    SessionPath(request, response);
+    SessionPath(request, response, context.IsTls);
 }
 
 void TZelGUIDispatcher::CommandOther(TIdContext&, TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response) {
@@ -291,7 +292,7 @@ std::string SessionIdOf(const TIdHTTPRequestInfo& request) {
   return id;
 }
 
-void TZelGUIDispatcher::SessionPath(TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response) {
+void TZelGUIDispatcher::SessionPath(TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response, bool secure) {
   TZelGUIServerStats& stats = module_.Stats();
   const int maxRequests = module_.ServerLimits().MaxRequests();
   while (maxRequests > 0 && stats.Current(skRequests) >= maxRequests)
@@ -313,11 +314,97 @@ void TZelGUIDispatcher::SessionPath(TIdHTTPRequestInfo& request, TIdHTTPResponse
   response.ContentType = "text/html";
   response.CharSet = module_.CharSet();
 
-  // Sessions are found and created by the session manager, which this server does not have yet:
-  // every session request, the monitor's path included, is one whose session is not found.
-  if (IsMonitorPath(request.Document) && module_.AllowWebMonitor())
-    throw EZelSessionException("The web monitor is not available in this build.");
-  throw EZelSessionException(module_.ServerMessages().InvalidSessionMessage());
+
+  TZelGUISessionManager* manager = module_.SessionManager();
+  if (!manager) throw EZelSessionException(module_.ServerMessages().InvalidSessionMessage());
+  TZelGUISessions& sessions = manager->Sessions();
+  TIdExtSession* session = FindRequestSession(sessions, request);
+  if (!session) {
+    session = CreateRequestSession(sessions, request, response, secure);
+    if (!session) return;  // answered without a session
+  }
+  struct ClearBusy {
+    TZelGUIServerModule& module;
+    TIdExtSession& session;
+    ~ClearBusy() {
+      try {
+        TZelGUISessions::ClearSessionBusy(session);
+      } catch (const std::exception& e) {
+        module.HandleException(nullptr, &e, true, "Fatal Error: ClearSessionBusy();");
+      }
+    }
+  } clearBusy{module_, *session};
+  session->HandleRequest(request, response);
+}
+
+// The session the request's ID names: by ID only with AllowMultiIP, else by ID and address.
+TIdExtSession* TZelGUIDispatcher::FindRequestSession(TZelGUISessions& sessions, const TIdHTTPRequestInfo& request) {
+  const std::string id = SessionIdOf(request);
+  if (id.empty()) return nullptr;
+  return sessions.FindSession(id, module_.AllowMultiIP() ? std::string() : request.RemoteIP);
+}
+
+// Creates a session for a request that has none, after the limits and restrictions. nullptr when
+// the request was answered without a session (the platform switch).
+TIdExtSession* TZelGUIDispatcher::CreateRequestSession(TZelGUISessions& sessions, TIdHTTPRequestInfo& request,
+                                                       TIdHTTPResponseInfo& response, bool secure) {
+  std::string path = request.Document;
+  if (!path.empty() && path.front() == '/') path.erase(0, 1);
+  bool monitor = false;
+  if (SameText(path, "server") && module_.AllowWebMonitor()) {
+    monitor = true;
+    request.Document = "/";
+  } else if (!path.empty()) {
+    // A path names a session kind; none is registered, so a path without a session is stale.
+    throw EZelSessionException(module_.ServerMessages().InvalidSessionMessage());
+  }
+  const TZelGUIServerLimits& limits = module_.ServerLimits();
+  {
+    std::lock_guard lock(module_.ModuleLock());
+    const int maxSessions = limits.MaxSessions();
+    const int current = sessions.Count();
+    if (maxSessions > 0 && current >= maxSessions && !(monitor && maxSessions < 25))
+      throw EZelSessionException("Can not create more sessions: [Max= " + std::to_string(maxSessions) +
+                                 ", Current= " + std::to_string(current) + "]");
+    // No GDI on Linux: the process holds no GDI objects, so MaxGDIObjects never refuses.
+  }
+  const bool onePerIP = limits.SessionRestrict() == srOnePerIP;
+  if (!monitor) {
+    if (onePerIP) {
+      if (module_.RecentAddressCheck(request.RemoteIP, 5000))
+        throw EZelSessionException("Server Limit Exceeded: One Session Per IP Address.");
+      sessions.TerminateSessionsOfAddress(request.RemoteIP);
+    } else if (limits.SessionRestrict() == srOnePerPC) {
+      for (const auto& cookie : request.Cookies)
+        if (cookie.Name == "ZEL_GUI_SESSION_ID" && !cookie.Value.empty()) sessions.TerminateSessionsWithId(cookie.Value);
+    }
+    if (PlatformSwitch(request, response)) return nullptr;
+  }
+  const TSessionClass& sessionClass = module_.SessionClass();
+  if (!sessionClass) throw EZelSessionException("Application MainForm not found.");
+  TIdExtSession* session = sessions.CreateSession(request.RemoteIP, sessionClass);
+  session->FSecure = secure;
+  session->FScriptName = request.Param("SCRIPT_NAME");
+  session->FBaseURL = module_.UrlPath();
+  session->FHost = request.Host;
+  session->FIsMonitor = monitor;
+  if (monitor) module_.Stats().Count(skMonitorSessions, 1);
+  if (onePerIP && !monitor) module_.RecentAddressCheck(request.RemoteIP, 0);
+  return session;
+}
+
+// Mobile devices go to the mobile application when the server has one: answered with a redirect.
+bool TZelGUIDispatcher::PlatformSwitch(const TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response) {
+  if (!module_.HasMobileMainForm()) return false;
+  const bool mobile = IsMobileDevice(DeviceFlags(request.UserAgent));
+  if (!mobile || !module_.Options().Contains(soAutoPlatformSwitch)) return false;
+  std::string script = request.Param("SCRIPT_NAME");
+  if (!script.empty() && script.back() == '/') script.pop_back();
+  response.ResponseNo = 200;
+  response.ContentText =
+      "<script type=\"text/javascript\">window.onunload=null;window.onbeforeunload=null;window.location=\"" +
+      script + "/m\";</script>";
+  return true;
 }
 
 void TZelGUIDispatcher::CountBytesReceived(const TIdHTTPRequestInfo& request) {

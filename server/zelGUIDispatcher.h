@@ -15,6 +15,8 @@
 namespace zel {
 
 class TZelGUIServerModule;
+class TZelGUISessions;
+class TIdExtSession;
 
 // The connection object of our HTTP server: when the current keep-alive period started, and the
 // keep-alive limits copied from the settings when the connection was made.
@@ -69,7 +71,11 @@ class TZelGUIDispatcher {
  private:
   void RecycleKeepAlive(http::TIdContext& context, http::TIdHTTPResponseInfo& response);
   bool RunPreDispatchHooks(http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response);
-  void SessionPath(http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response);
+  void SessionPath(http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response, bool secure);
+  TIdExtSession* FindRequestSession(TZelGUISessions& sessions, const http::TIdHTTPRequestInfo& request);
+  TIdExtSession* CreateRequestSession(TZelGUISessions& sessions, http::TIdHTTPRequestInfo& request,
+                                      http::TIdHTTPResponseInfo& response, bool secure);
+  bool PlatformSwitch(const http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response);
   bool IsRefusedServerFile(const std::string& file) const;
   void RefuseFile(const http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response,
                   const std::string& fileName);

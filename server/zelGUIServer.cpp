@@ -21,6 +21,7 @@
 #include "server/zelGUIFolders.h"
 #include "server/zelGUIMime.h"
 #include "server/zelGUIServerStats.h"
+#include "server/zelGUISessionManager.h"
 #include "server/zelLogger.h"
 
 namespace zel {
@@ -123,6 +124,8 @@ void TZelGUIServerModule::Start(const std::vector<std::string>& commandLine) {
     if (OnBeforeInit) OnBeforeInit(this);
     enabledAtStart_ = Enabled();
     ServerFirstInit();
+    // The eraser's root is the module cache, known once the folders are resolved.
+    sessionManager_ = std::make_unique<TZelGUISessionManager>(*this, SessionTimeout());
   } catch (const std::exception& e) {
     HandleException(this, &e, true, "");
     throw;
@@ -324,6 +327,14 @@ void TZelGUIServerModule::ShutDownWebServer() {
   }
 }
 
+void TZelGUIServerModule::DestroySessionManager() {
+  try {
+    sessionManager_.reset();
+  } catch (const std::exception& e) {
+    log_->Log(ClassName(), e.what());
+  }
+}
+
 void TZelGUIServerModule::Shutdown() {
   if (shutdownDone_) return;
   shutdownDone_ = true;
@@ -331,6 +342,7 @@ void TZelGUIServerModule::Shutdown() {
   shuttingDown_ = true;
   log_->Log(ClassName(), "Shutting Down Server.");
   ShutDownWebServer();
+  DestroySessionManager();
   try {
     if (DirectoryExists(ModuleCachePath())) EmptyCacheFolder(ModuleCachePath(), false, log_.get());
   } catch (const std::exception& e) {

@@ -26,6 +26,11 @@ class TZelLogger;
 class TZelGUIServerStats;
 class TZelMimeTable;
 class TZelGUIDispatcher;
+class TZelGUISessionManager;
+class TIdExtSession;
+
+// Makes a new, not yet initialised session of the application's session class.
+using TSessionClass = std::function<std::unique_ptr<TIdExtSession>()>;
 
 using TCommandLineParams = std::vector<std::pair<std::string, std::string>>;
 
@@ -113,6 +118,14 @@ class TZelGUIServerModule : public TZelGUIServerSettings {
   TZelGUIServerStats& Stats() { return *stats_; }
   const TZelMimeTable& MimeTable() const { return *mime_; }
   TZelGUIDispatcher& Dispatcher() { return *dispatcher_; }
+  // The session manager exists from start-up until shutdown; nullptr outside that time.
+  TZelGUISessionManager* SessionManager() { return sessionManager_.get(); }
+
+  // The class of the browser sessions this server creates. Empty: no session can be created.
+  void SetSessionClass(TSessionClass sessionClass) { sessionClass_ = std::move(sessionClass); }
+  const TSessionClass& SessionClass() const { return sessionClass_; }
+  // A mobile main form is registered (the dispatcher's platform switch); none in this system.
+  virtual bool HasMobileMainForm() const { return false; }
   TZelCriticalSection& ModuleLock() { return moduleLock_; }
   TZelCriticalSection& CacheFileLock() { return cacheFileLock_; }
 
@@ -136,6 +149,7 @@ class TZelGUIServerModule : public TZelGUIServerSettings {
   void LogStarted();
   void ShutDownWebServer();
   void WaitForNoRequests();
+  void DestroySessionManager();
   std::string ResolveRoot(const std::string& setting, const std::string& tag, const std::string& folderName) const;
 
   std::unique_ptr<TZelLogger> log_;
@@ -143,6 +157,8 @@ class TZelGUIServerModule : public TZelGUIServerSettings {
   std::unique_ptr<TZelMimeTable> mime_;
   std::unique_ptr<TZelGUIDispatcher> dispatcher_;
   std::unique_ptr<http::TIdHTTPServer> httpServer_;
+  std::unique_ptr<TZelGUISessionManager> sessionManager_;
+  TSessionClass sessionClass_;
 
   TCommandLineParams commandLine_;
   std::optional<uint16_t> commandLinePort_;  // none: not given or not a port number

@@ -1,0 +1,485 @@
+#include "server/zelGUISessionManager.h"
+
+#include <sys/random.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/core/Abort.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/StrUtils.h"
+#include "server/zelGUICacheEraser.h"
+#include "server/zelGUIServer.h"
+#include "server/zelGUIServerStats.h"
+#include "server/zelLogger.h"
+
+namespace zel {
+
+namespace {
+
+constexpr const char* kManagerContext = "TZelGUISessionManager";
+constexpr int kPurgeIntervalMs = 5000;
+constexpr size_t kManagerStackBytes = 256 * 1024;
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Bytes from the kernel's secure random source.
+void SecureRandomBytes(unsigned char* buffer, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::getrandom(buffer + done, count - done, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error("No secure random source for session IDs.");
+    }
+    done += static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
+// ================================================================ session list
+
+TZelGUISessions::TZelGUISessions(TZelGUISessionManager& manager, int sessionTimeoutMs)
+    : FManager(manager), FSessionTimeoutMs(sessionTimeoutMs) {
+  FSessions.reserve(128);
+}
+
+TZelGUISessions::~TZelGUISessions() { ClearSessions(); }
+
+std::string TZelGUISessions::NewSessionId(int length) {
+  static constexpr char kChars[] = "qwertzuiopasdfghjklyxcvbnmQWERTZUIOPASDFGHJKLYXCVBNM123456789";
+  constexpr unsigned kCount = sizeof kChars - 1;              // 61
+  constexpr unsigned kLimit = 256 - 256 % kCount;              // bytes below this map uniformly
+  std::string id;
+  unsigned char buffer[32];
+  while (static_cast<int>(id.size()) < length) {
+    SecureRandomBytes(buffer, sizeof buffer);
+    for (unsigned char b : buffer) {
+      if (b >= kLimit) continue;
+      id += kChars[b % kCount];
+      if (static_cast<int>(id.size()) == length) break;
+    }
+  }
+  // The time part: local date-time * 100000, rounded half to even, upper-case hex.
+  const double stamp = std::nearbyint(Now() * 100000.0);
+  char hex[32];
+  std::snprintf(hex, sizeof hex, "%llX", static_cast<unsigned long long>(stamp));
+  return id + hex;
+}
+
+TIdExtSession* TZelGUISessions::CreateSession(const std::string& remoteAddress, const TSessionClass& sessionClass) {
+  std::string id;
+  {
+    std::lock_guard lock(FIdLock);
+    do {
+      id = NewSessionId(10);
+    } while (FIssuedIds.count(id));
+    FIssuedIds.insert(id);
+  }
+  std::unique_ptr<TIdExtSession> session;
+  try {
+    session = sessionClass();
+    if (!session) throw std::runtime_error("The session class made no session.");
+    session->SetSessionTimeoutMs(FSessionTimeoutMs);
+    session->CreateInitialized(this, remoteAddress, id);
+  } catch (...) {
+    // A session that never existed has no folder: its ID goes back at once.
+    session.reset();
+    ReleaseSessionId(id);
+    throw;
+  }
+  ++session->FBusyCount;
+  TIdExtSession* result = session.get();
+  FManager.Module().Stats().Count(skSessions, 1);
+  std::lock_guard lock(FListLock);
+  FById.emplace(id, result);
+  FSessions.push_back(std::move(session));
+  return result;
+}
+
+TIdExtSession* TZelGUISessions::FindSession(const std::string& id, const std::string& address) {
+  std::lock_guard lock(FListLock);
+  auto it = FById.find(id);
+  if (it == FById.end()) return nullptr;
+  TIdExtSession* session = it->second;
+  if (!address.empty() && !SameText(session->FRemoteHost, address)) return nullptr;
+  if (!session->Terminated()) session->SetLastTimeStamp(Now());
+  ++session->FBusyCount;
+  return session;
+}
+
+void TZelGUISessions::ClearSessionBusy(TIdExtSession& session) { --session.FBusyCount; }
+
+void TZelGUISessions::TerminateSessionsOfAddress(const std::string& address) {
+  const std::string trimmed = Trim(address);
+  std::lock_guard lock(FListLock);
+  for (auto& session : FSessions)
+    if (!session->FIsMonitor && SameText(session->FRemoteHost, trimmed)) session->ExpireIn(0);
+}
+
+void TZelGUISessions::TerminateSessionsWithId(const std::string& id) {
+  const std::string trimmed = Trim(id);
+  std::lock_guard lock(FListLock);
+  for (auto& session : FSessions)
+    if (!session->FIsMonitor && SameText(session->FSessionId, trimmed)) session->ExpireIn(0);
+}
+
+void TZelGUISessions::ReleaseSessionId(const std::string& id) {
+  std::lock_guard lock(FIdLock);
+  FIssuedIds.erase(id);
+}
+
+bool TZelGUISessions::IdIssued(const std::string& id) const {
+  std::lock_guard lock(FIdLock);
+  return FIssuedIds.count(id) != 0;
+}
+
+int TZelGUISessions::Count() const {
+  std::lock_guard lock(FListLock);
+  return static_cast<int>(FSessions.size());
+}
+
+void TZelGUISessions::ForEach(const std::function<void(TIdExtSession&)>& fn) const {
+  std::lock_guard lock(FListLock);
+  for (const auto& session : FSessions) fn(*session);
+}
+
+void TZelGUISessions::PurgeSessions(bool force) {
+  std::lock_guard lock(FListLock);
+  for (size_t i = FSessions.size(); i-- > 0;) {
+    TIdExtSession* session = FSessions[i].get();
+    if (!session || session->FBusyCount.load() != 0) continue;
+    const int64_t idleMs = MilliSecondsBetween(session->LastTimeStamp(), Now());
+    const bool timedOut = idleMs > FSessionTimeoutMs;
+    if (!timedOut && !force) continue;
+    if (!force && !session->Terminated()) {
+      int extendMs = 0;
+      if (session->DoSessionTimeout(extendMs) && extendMs > 0) {
+        // It lives extendMs more milliseconds.
+        const int64_t backMs = std::max<int64_t>(0, int64_t(FSessionTimeoutMs) - extendMs);
+        session->SetLastTimeStamp(Now() - double(backMs) / 86400000.0);
+        continue;
+      }
+    }
+    std::unique_ptr<TIdExtSession> owned = std::move(FSessions[i]);
+    FSessions.erase(FSessions.begin() + static_cast<std::ptrdiff_t>(i));
+    FById.erase(owned->FSessionId);
+    DestroySession(std::move(owned));
+  }
+}
+
+// Detaches the worker (waiting until its handler has unwound), frees the session and queues its
+// cache folder for the eraser, which releases the ID once the folder is gone.
+void TZelGUISessions::DestroySession(std::unique_ptr<TIdExtSession> session) {
+  const std::string id = session->FSessionId;
+  const bool monitor = session->FIsMonitor;
+  try {
+    FManager.DetachWorker(*session, true);
+    session.reset();
+  } catch (const std::exception& e) {
+    FManager.Module().Log().Log(kManagerContext, std::string("RemoveSession") + ":" + e.what());
+  }
+  FManager.Module().Stats().Count(skSessions, -1);
+  if (monitor) FManager.Module().Stats().Count(skMonitorSessions, 0);
+  FManager.CacheEraser().EraseSessionFolder(id);
+}
+
+void TZelGUISessions::ClearSessions() {
+  std::lock_guard lock(FListLock);
+  while (!FSessions.empty()) {
+    std::unique_ptr<TIdExtSession> owned = std::move(FSessions.back());
+    FSessions.pop_back();
+    if (!owned) continue;
+    FById.erase(owned->FSessionId);
+    DestroySession(std::move(owned));
+  }
+  std::lock_guard idLock(FIdLock);
+  FIssuedIds.clear();
+}
+
+// ================================================================ worker
+
+TZelSessionWorkerThread::TZelSessionWorkerThread(TZelGUISessionManager& manager) : FManager(manager) {}
+
+TZelSessionWorkerThread::~TZelSessionWorkerThread() {
+  Terminate();
+  if (FThread.Joinable()) FThread.Join();
+}
+
+// The thread starts at once but sleeps on its wake event until the first event is queued.
+void TZelSessionWorkerThread::Start() {
+  FFinished = false;
+  FThread = Thread(kWorkerStackBytes, [this] { Execute(); });
+}
+
+void TZelSessionWorkerThread::Terminate() {
+  FTerminated = true;
+  FWake.SetEvent();
+}
+
+void TZelSessionWorkerThread::DiscardQueue() {
+  std::lock_guard lock(FQueueLock);
+  FQueue.clear();
+}
+
+void TZelSessionWorkerThread::QueueEvent(TExtObject* target, const std::string& eventText) {
+  {
+    std::lock_guard lock(FQueueLock);
+    FQueue.push_back({eventText, target});
+  }
+  FWake.SetEvent();
+}
+
+void TZelSessionWorkerThread::Execute() {
+  FWake.WaitFor();
+  while (!FTerminated.load()) {
+    ++FRunCounter;
+    try {
+      ProcessNextEvent();
+    } catch (const EAbort&) {
+      // A detached or terminated worker: the handler has unwound, the job is over.
+    } catch (const std::exception& e) {
+      if (TIdExtSession* session = FSession) {
+        try {
+          session->OnError(e, "Unhandled Exception: TZelSessionWorkerThread.Execute()");
+        } catch (...) {
+        }
+      } else {
+        FManager.Module().HandleException(nullptr, &e, true, "Fatal Exception: TZelSessionWorkerThread.Execute()");
+      }
+      FWake.WaitFor(1000);
+    }
+    if (FTerminated.load()) {
+      --FRunCounter;
+      break;
+    }
+    FManager.ReleaseWorker(*this);
+    --FRunCounter;
+    FWake.WaitFor();
+  }
+  FFinished = true;
+}
+
+bool TZelSessionWorkerThread::ProcessNextEvent() {
+  if (FTerminated.load() || !FAttached.load()) throw EAbort();
+  std::optional<TZelSessionEvent> event;
+  {
+    std::lock_guard lock(FQueueLock);
+    if (!FQueue.empty()) {
+      event = std::move(FQueue.front());
+      FQueue.erase(FQueue.begin());
+    }
+  }
+  TIdExtSession* session = FSession;
+  if (!session) throw EAssertionFailed("Attached Session is nil.");
+  if (event) {
+    struct Depth {
+      std::atomic<int>& depth;
+      explicit Depth(std::atomic<int>& d) : depth(d) { ++depth; }
+      ~Depth() { --depth; }
+    } depth(FEventDepth);
+    try {
+      session->ExecuteEvent(event->Target, event->EventText);
+    } catch (const EAbort&) {
+      throw;  // unwinds to the top of the job, silently
+    } catch (const std::exception& e) {
+      session->OnError(e, e.what());
+    }
+    return true;
+  }
+  // Nothing queued: the request thread may answer now; sleep until the next event arrives.
+  session->FSessionEvent.SetEvent();
+  if (FAttached.load()) FWake.WaitFor();
+  return false;
+}
+
+// ================================================================ manager
+
+TZelGUISessionManager::TZelGUISessionManager(TZelGUIServerModule& module, int sessionTimeoutMs)
+    : FModule(module), FPoolLimit(module.ServerLimits().ThreadPoolSize()) {
+  FSessions = std::make_unique<TZelGUISessions>(*this, sessionTimeoutMs);
+  FEraser = std::make_unique<TZelGUICacheEraser>(module, module.ModuleCachePath(), module.Log(),
+                                                 [this](const std::string& id) { FSessions->ReleaseSessionId(id); });
+  FEraser->Start();
+  FThread = Thread(kManagerStackBytes, [this] { Execute(); });
+}
+
+TZelGUISessionManager::~TZelGUISessionManager() {
+  TZelLogger& log = FModule.Log();
+  log.Log(kManagerContext, "Terminating Session manager.");
+  log.Log(kManagerContext, "Stopping Cache Eraser...");
+  FEraser->Stop();
+  log.Log(kManagerContext, "Cache Eraser Stopped.");
+  FTerminated = true;
+  FWakeEvent.SetEvent();
+  FWorkerFreeEvent.SetEvent();
+  if (FThread.Joinable()) FThread.Join();
+  FSessions->ClearSessions();
+  log.Log(kManagerContext, "Destroying Worker Threads.");
+  DestroyWorkerThreads();
+  FSessions.reset();
+  FEraser.reset();
+  log.Log(kManagerContext, "Session manager terminated.");
+}
+
+void TZelGUISessionManager::Execute() {
+  while (!FTerminated.load()) {
+    try {
+      FSessions->PurgeSessions(false);
+    } catch (const std::exception& e) {
+      FModule.Log().Log(kManagerContext, std::string("Execute") + ":" + e.what());
+      FModule.HandleException(nullptr, &e, false, kManagerContext);
+    }
+    FWakeEvent.WaitFor(kPurgeIntervalMs);
+  }
+  FFinished = true;
+}
+
+void TZelGUISessionManager::ReportException(const std::string& message, const std::exception& e) {
+  FModule.Log().Log(kManagerContext, message + ":" + e.what());
+  FModule.HandleException(nullptr, &e, false, message);
+}
+
+void TZelGUISessionManager::UpdateStats() {
+  TZelGUIServerStats& stats = FModule.Stats();
+  stats.SetCounter(skWorkersCreated, FWorkersCreated.load());
+  stats.SetCounter(skWorkersBusy, FWorkersBusy.load());
+  stats.SetCounter(skWorkersIdle, FWorkersIdle.load());
+}
+
+TZelSessionWorkerThread* TZelGUISessionManager::GetSessionWorker(TIdExtSession& session) {
+  while (true) {
+    TZelSessionWorkerThread* worker = nullptr;
+    try {
+      std::lock_guard lock(FPoolLock);
+      if (session.FWorkerThread) return session.FWorkerThread;  // a wait is in progress on it
+      for (size_t i = FIdleWorkers.size(); i-- > 0;) {
+        if (FIdleWorkers[i]->FDetaching.load()) continue;
+        worker = FIdleWorkers[i];
+        FIdleWorkers.erase(FIdleWorkers.begin() + static_cast<std::ptrdiff_t>(i));
+        FWorkersIdle = static_cast<int>(FIdleWorkers.size());
+        break;
+      }
+      if (!worker && (FPoolLimit <= 0 || FWorkersCreated.load() < FPoolLimit)) {
+        ++FWorkersCreated;
+        try {
+          auto created = std::make_unique<TZelSessionWorkerThread>(*this);
+          created->Start();
+          worker = created.get();
+          FWorkers.push_back(std::move(created));
+        } catch (const std::exception& e) {
+          --FWorkersCreated;
+          ReportException("TZelSessionWorkerThread.Create", e);
+          throw;
+        }
+      }
+      if (worker) {
+        session.FWorkerThread = worker;
+        session.FSessionEvent.ResetEvent();
+        worker->FAttached = true;
+        worker->FSession = &session;
+        ++FWorkersBusy;
+      }
+    } catch (const std::exception& e) {
+      ReportException("Fatal Error: TZelGUISessionManager.GetSessionWorker", e);
+      throw;
+    }
+    if (worker) {
+      UpdateStats();
+      return worker;
+    }
+    if (FTerminated.load()) return nullptr;
+    const int waitMs = std::clamp(FModule.GetAjaxTimeout() - 2000, 1, 20000);
+    if (!FWorkerFreeEvent.WaitFor(waitMs))
+      throw EZelSessionException("TZelGUISessionManager.GetSessionWorker: Unable to create more threads.");
+  }
+}
+
+void TZelGUISessionManager::ReleaseWorker(TZelSessionWorkerThread& worker) {
+  {
+    std::lock_guard lock(FPoolLock);
+    --FWorkersBusy;
+    FIdleWorkers.push_back(&worker);
+    FWorkersIdle = static_cast<int>(FIdleWorkers.size());
+    worker.DiscardQueue();
+    worker.FAttached = false;
+    if (TIdExtSession* session = worker.FSession) {
+      session->FWorkerThread = nullptr;
+      worker.FSession = nullptr;
+      session->FSessionEvent.SetEvent();
+    }
+    worker.FWake.ResetEvent();
+  }
+  FWorkerFreeEvent.SetEvent();
+  UpdateStats();
+}
+
+void TZelGUISessionManager::DetachWorker(TIdExtSession& session, bool wait) {
+  TZelSessionWorkerThread* worker = nullptr;
+  {
+    std::lock_guard lock(FPoolLock);
+    worker = session.FWorkerThread;
+    if (!worker) return;
+    worker->FDetaching = true;
+    worker->FAttached = false;
+  }
+  worker->FWake.SetEvent();
+  session.FSessionEvent.SetEvent();
+  if (wait) {
+    while (worker->EventDepth() > 0) SleepMs(5);
+    while (worker->RunCounter() > 0) SleepMs(5);
+  }
+  std::lock_guard lock(FPoolLock);
+  worker->FDetaching = false;
+}
+
+bool TZelGUISessionManager::RunOnWorker(TIdExtSession& session, TExtObject* target, const std::string& eventText) {
+  session.FEventTick = static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+  TZelSessionWorkerThread* worker = GetSessionWorker(session);
+  if (!worker) return false;
+  worker->QueueEvent(target, eventText);
+  session.FSessionEvent.WaitFor();
+  return true;
+}
+
+void TZelGUISessionManager::DestroyWorkerThreads() {
+  try {
+    while (FWorkersBusy.load() > 0) SleepMs(5);
+    std::lock_guard lock(FPoolLock);
+    for (TZelSessionWorkerThread* worker : FIdleWorkers) {
+      worker->Terminate();
+      while (!worker->Finished() && worker->FThread.Joinable()) {
+        worker->FWake.SetEvent();
+        SleepMs(1);
+      }
+      worker->DiscardQueue();
+      --FWorkersCreated;
+    }
+    FIdleWorkers.clear();
+    FWorkers.clear();
+    FWorkersIdle = 0;
+  } catch (const std::exception& e) {
+    FModule.Log().Log("DestroyWorkerThreads", e.what());
+  }
+}
+
+// ================================================================ the wait step
+
+bool WaitForSessionEvent(TIdExtSession& session, bool synchronousOperations) {
+  if (!synchronousOperations) return false;
+  TZelSessionWorkerThread* worker = session.FWorkerThread;
+  if (!session.FIsAjax || !worker) throw EAbort();
+  while (!worker->ProcessNextEvent()) {
+  }
+  return true;
+}
+
+}  // namespace zel

@@ -1,0 +1,192 @@
+// The session manager: the list of live sessions with their IDs, the time-out purge, and the pool of
+// worker threads on which a session's events run when the application wants blocking calls.
+//
+// The hand-over. A request thread queues an event on the session's worker and waits on the
+// session's event. The worker runs the handler; when the handler finishes, the worker returns to
+// the pool and signals the session's event. A handler that has to wait for the browser (a modal
+// form, a question) calls WaitForSessionEvent, which processes the session's later events on the
+// same worker, one per request, signalling the session's event each time it runs out of events so
+// that the request is answered. Request thread and worker never run session code at the same time.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/core/Events.h"
+#include "platform/core/Threads.h"
+#include "server/zelGUIServer.h"
+#include "server/zelGUIServerUtils.h"
+#include "session/ExtHTTPServer.h"
+
+namespace zel {
+
+class TZelGUIServerModule;
+class TZelGUISessionManager;
+class TZelGUICacheEraser;
+
+// Stack of a worker thread. A session that waits in a modal call holds one worker for as long as it
+// waits, so thousands of them must fit: 512 KiB of address space each, of which only the pages a
+// handler really touches become resident.
+constexpr size_t kWorkerStackBytes = 512 * 1024;
+
+// One queued event: the target object and the event text.
+struct TZelSessionEvent {
+  std::string EventText;
+  TExtObject* Target = nullptr;
+};
+
+// The session list: sessions in creation order, the IDs issued (an ID stays reserved until the
+// cache eraser has removed the session's folder) and the time-out purge.
+class TZelGUISessions {
+ public:
+  TZelGUISessions(TZelGUISessionManager& manager, int sessionTimeoutMs);
+  ~TZelGUISessions();  // ClearSessions
+
+  // 10 random characters from a secure source + the local time * 100000 in upper-case hex.
+  static std::string NewSessionId(int length = 10);
+
+  // A new session with busy count 1, added to the list.
+  TIdExtSession* CreateSession(const std::string& remoteAddress, const TSessionClass& sessionClass);
+  // The session with that ID (and, when address is not empty, that remote address, any case), with
+  // its busy count raised; its activity time is refreshed unless it is ending. nullptr: none.
+  TIdExtSession* FindSession(const std::string& id, const std::string& address);
+  // Lowers the busy count raised by CreateSession or FindSession.
+  static void ClearSessionBusy(TIdExtSession& session);
+
+  void TerminateSessionsOfAddress(const std::string& address);
+  void TerminateSessionsWithId(const std::string& id);
+  void ReleaseSessionId(const std::string& id);
+  bool IdIssued(const std::string& id) const;
+
+  // One pass of the time-out purge (force: every session that is not busy goes).
+  void PurgeSessions(bool force);
+  void ClearSessions();
+
+  int Count() const;
+  int SessionTimeoutMs() const { return FSessionTimeoutMs; }
+  // Calls fn for every session under the list lock (for the monitor and tests).
+  void ForEach(const std::function<void(TIdExtSession&)>& fn) const;
+
+ private:
+  void DestroySession(std::unique_ptr<TIdExtSession> session);
+
+  TZelGUISessionManager& FManager;
+  const int FSessionTimeoutMs;
+  std::vector<std::unique_ptr<TIdExtSession>> FSessions;  // creation order
+  std::unordered_map<std::string, TIdExtSession*> FById;
+  std::unordered_set<std::string> FIssuedIds;
+  mutable TZelCriticalSection FListLock;
+  mutable TZelCriticalSection FIdLock;
+};
+
+// A pooled worker: bound to one session from GetSessionWorker until its job ends, running that
+// session's events, nested waits included, on its own stack.
+class TZelSessionWorkerThread {
+ public:
+  explicit TZelSessionWorkerThread(TZelGUISessionManager& manager);
+  ~TZelSessionWorkerThread();  // terminates and joins
+
+  // Request thread: appends the event and wakes the worker. The caller then waits on the session's
+  // event.
+  void QueueEvent(TExtObject* target, const std::string& eventText);
+  // Worker: processes the next queued event of the attached session (true), or, with none queued,
+  // lets the waiting request thread answer and sleeps until the next event is queued (false).
+  // Raises EAbort when the worker was terminated or detached from its session.
+  bool ProcessNextEvent();
+
+  int EventDepth() const { return FEventDepth.load(); }
+  int RunCounter() const { return FRunCounter.load(); }
+  bool Attached() const { return FAttached.load(); }
+  bool Finished() const { return FFinished.load(); }
+  TIdExtSession* Session() const { return FSession; }
+
+ private:
+  friend class TZelGUISessionManager;
+  void Start();
+  void Execute();
+  void Terminate();
+  void DiscardQueue();
+
+  TZelGUISessionManager& FManager;
+  TIdExtSession* FSession = nullptr;  // guarded by the pool lock
+  TAutoResetEvent FWake;
+  std::atomic<bool> FAttached{false};
+  std::atomic<bool> FDetaching{false};
+  std::atomic<bool> FTerminated{false};
+  std::atomic<bool> FFinished{false};
+  std::atomic<int> FRunCounter{0};
+  std::atomic<int> FEventDepth{0};
+  std::vector<TZelSessionEvent> FQueue;
+  TZelCriticalSection FQueueLock;
+  Thread FThread;
+};
+
+class TZelGUISessionManager {
+ public:
+  // Creates the list, the cache eraser (root: the module cache) and starts the purge thread.
+  TZelGUISessionManager(TZelGUIServerModule& module, int sessionTimeoutMs);
+  // The shutdown sequence with its log lines: eraser, purge thread, sessions, workers.
+  ~TZelGUISessionManager();
+
+  TZelGUISessions& Sessions() { return *FSessions; }
+  TZelGUICacheEraser& CacheEraser() { return *FEraser; }
+  TZelGUIServerModule& Module() { return FModule; }
+
+  // The worker bound to the session, binding an idle or new one. Waits for a free worker when the
+  // pool is full; fails with "TZelGUISessionManager.GetSessionWorker: Unable to create more
+  // threads." when none came in time. nullptr when the manager is shutting down.
+  TZelSessionWorkerThread* GetSessionWorker(TIdExtSession& session);
+  // Called by a worker when its job is over: back to the pool, the session's event signalled.
+  void ReleaseWorker(TZelSessionWorkerThread& worker);
+  // Tears the session's worker off it; with wait, returns once the aborted handler has unwound.
+  void DetachWorker(TIdExtSession& session, bool wait);
+
+  // Request thread: hands the event to the session's worker and returns when the worker has
+  // finished it or waits for the browser. False when no worker could be had (shutting down).
+  bool RunOnWorker(TIdExtSession& session, TExtObject* target, const std::string& eventText);
+
+  // Wakes the purge loop at once (tests; shutdown).
+  void WakePurge() { FWakeEvent.SetEvent(); }
+  bool Terminated() const { return FTerminated.load(); }
+  int WorkersCreated() const { return FWorkersCreated.load(); }
+  int WorkersBusy() const { return FWorkersBusy.load(); }
+  int WorkersIdle() const { return FWorkersIdle.load(); }
+  int PoolLimit() const { return FPoolLimit; }
+
+ private:
+  friend class TZelSessionWorkerThread;
+  void Execute();
+  void UpdateStats();
+  void DestroyWorkerThreads();
+  void ReportException(const std::string& message, const std::exception& e);
+
+  TZelGUIServerModule& FModule;
+  std::unique_ptr<TZelGUISessions> FSessions;
+  std::unique_ptr<TZelGUICacheEraser> FEraser;
+  TAutoResetEvent FWakeEvent;
+  TAutoResetEvent FWorkerFreeEvent;
+  const int FPoolLimit;
+  std::atomic<int> FWorkersCreated{0};
+  std::atomic<int> FWorkersBusy{0};
+  std::atomic<int> FWorkersIdle{0};
+  std::vector<std::unique_ptr<TZelSessionWorkerThread>> FWorkers;  // every worker, idle or bound
+  std::vector<TZelSessionWorkerThread*> FIdleWorkers;
+  TZelCriticalSection FPoolLock;
+  std::atomic<bool> FTerminated{false};
+  std::atomic<bool> FFinished{false};
+  Thread FThread;
+};
+
+// The wait step of blocking calls: processes the session's events on its worker until one has been
+// processed (true). False at once when synchronous operations are off. Raises EAbort when the
+// request being served is not an Ajax request or the session has no worker.
+bool WaitForSessionEvent(TIdExtSession& session, bool synchronousOperations);
+
+}  // namespace zel
