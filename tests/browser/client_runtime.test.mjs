@@ -325,3 +325,20 @@ test('final failures are reported and the queue goes on: 503, and any loss witho
   assert.ok(shown.some((t) => t.startsWith('Communication Error')), JSON.stringify(shown));
   await page.evaluate(() => Ext.Msg.hide());
 });
+
+test('the unload notice reaches the main window; _clat_ stops timers and all further requests', async () => {
+  const start = await fresh();
+  await page.evaluate(() => { zelVars._mFrm_ = O1.down('form'); _cunld_(); });
+  // The beacon's answer goes nowhere in the page: wait on the stand-in's side.
+  await new Promise((resolve) => { const poll = () => (standIn.events.length ? resolve() : setTimeout(poll, 10)); poll(); });
+  assert.deepEqual([standIn.events[0].Obj, standIn.events[0].Evt, standIn.events[0]._seq_, standIn.events[0]._S_ID],
+                   ['O1', 'bclose', hex(start), 'TESTSESSION']);
+  const after = await page.evaluate(() => {
+    let stopped = false;
+    zelVars._timers.T1 = { stop: () => { stopped = true; } };
+    _clat_();
+    return { stopped, request: ajaxRequest(O1, 'click'), idle: !zelQueue.current && zelQueue.pending.length === 0 };
+  });
+  assert.deepEqual(after, { stopped: true, request: null, idle: true });
+  assert.equal(standIn.events.length, 1);
+});
