@@ -6,6 +6,7 @@
 #include "jsmodel/ExtBridgeErrors.h"
 #include "jsmodel/ExtBridgeUtils.h"
 #include "jsmodel/ExtObject.h"
+#include "platform/core/Paths.h"
 #include "platform/core/StrUtils.h"
 
 namespace zel {
@@ -15,6 +16,33 @@ thread_local TExtThread* tCurrentSession = nullptr;
 thread_local bool tInJSFunction = false;
 
 bool ContainsStr(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
+
+// Letters and "_" only: a language becomes part of a file name here and of a script URL on the page.
+bool IsLanguageCode(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+  });
+}
+
+// "en-us,en;q=0.5" gives "en_US": the 2 characters either side of the first "-", the region in
+// upper case. A value without "-" stays as it is.
+std::string LanguageOfHeader(const std::string& header) {
+  const size_t dash = header.find('-');
+  if (dash == std::string::npos) return header;
+  const size_t from = dash >= 2 ? dash - 2 : 0;
+  return header.substr(from, dash - from) + "_" + UpperCase(header.substr(dash + 1, 2));
+}
+
+// The first of these names in the user agent decides; "Chrome" comes before "Safari" because
+// Chrome's user agent names both.
+TBrowser BrowserOfUserAgent(std::string_view userAgent) {
+  static const std::pair<std::string_view, TBrowser> kBrowsers[] = {
+      {"MSIE", TBrowser::brIE},         {"Firefox", TBrowser::brFirefox}, {"Chrome", TBrowser::brChrome},
+      {"Safari", TBrowser::brSafari},   {"Opera", TBrowser::brOpera},     {"Konqueror", TBrowser::brKonqueror}};
+  for (const auto& [name, browser] : kBrowsers)
+    if (ContainsStr(userAgent, name)) return browser;
+  return TBrowser::brUnknown;
+}
 }  // namespace
 
 TExtThread* CurrentSession() { return tCurrentSession; }
@@ -43,6 +71,24 @@ TExtThread::TExtThread(std::string sessionId) : TIdExtSession(std::move(sessionI
 void TExtThread::HandleRequest(http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response) {
   TSessionScope scope(this);
   TIdExtSession::HandleRequest(request, response);
+}
+
+bool TExtThread::BeforeHandleRequest() {
+  if (FLanguage.empty()) {
+    std::string language = LanguageOfHeader(GetRequestHeader("HTTP_ACCEPT_LANGUAGE"));
+    // Without a locale script for the region, the language alone.
+    if (!IsLanguageCode(language) || !FileExists(LocaleFolder() + "ext-lang-" + language + ".js"))
+      language = language.substr(0, 2);
+    FLanguage = IsLanguageCode(language) ? language : std::string();
+  }
+  if (FBrowser == TBrowser::brUnknown) FBrowser = BrowserOfUserAgent(GetRequestHeader("HTTP_USER_AGENT"));
+  FIsAjax = GetRequestHeader("HTTP_X_REQUESTED_WITH") == "XMLHttpRequest" || FIsUpload || GetQuery("Ajax") == "1";
+  JSReturns.clear();
+  return true;
+}
+
+std::string TExtThread::LocaleFolder() const {
+  return GetRequestHeader("DOCUMENT_ROOT") + GetJSPath() + "/locale/";
 }
 
 TExtThread::~TExtThread() {

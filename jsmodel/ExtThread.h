@@ -39,6 +39,13 @@ class TExtThread : public TIdExtSession {
 
   // Serves the request with this session as the thread's current session.
   void HandleRequest(http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response) override;
+  // The browser facts of a request: the language (until one is known), the browser (until one is
+  // known), whether this is an Ajax request, and an empty JSReturns table. Always true.
+  bool BeforeHandleRequest() override;
+  // The folder of the Ext locale scripts "ext-lang-<language>.js", with a trailing "/": the
+  // request's DOCUMENT_ROOT header + GetJSPath() + "/locale/". A session that knows where its Ext
+  // files lie answers that folder instead.
+  virtual std::string LocaleFolder() const;
 
   // The central operation. JS ending with ";" is a statement and is appended (a statement on a
   // generated name must name a registered object, unless JSClassName contains "Singleton").

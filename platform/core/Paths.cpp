@@ -62,6 +62,21 @@ std::string ExecutableName() {
   return ec ? std::string("zelgui-server") : exe.filename().string();
 }
 
+std::string ExtractFileExt(std::string_view path) {
+  const size_t dot = path.rfind('.');
+  const size_t delim = path.rfind(kPathDelim);
+  if (dot == std::string_view::npos || (delim != std::string_view::npos && dot < delim)) return {};
+  return std::string(path.substr(dot));
+}
+
+bool IsPrivateFileExtension(std::string_view ext) {
+  static const char* const kPrivate[] = {".pem", ".key", ".crt", ".p12", ".pfx", ".dfm",
+                                         ".ini", ".conf", ".cfg", ".log"};
+  for (const char* p : kPrivate)
+    if (SameText(ext, p)) return true;
+  return false;
+}
+
 bool DirectoryExists(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);

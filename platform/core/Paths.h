@@ -24,6 +24,13 @@ bool PathIsInside(std::string_view path, std::string_view folder);
 std::string ExecutableFolder();
 std::string ExecutableName();
 
+// The extension of the path's file name with its dot (".gz" of "a.tar.gz"); empty when it has none.
+std::string ExtractFileExt(std::string_view path);
+
+// True for the extension (with its dot, any case) of a file the server never hands out wherever it
+// lies: keys and certificates, settings, logs.
+bool IsPrivateFileExtension(std::string_view ext);
+
 bool DirectoryExists(const std::string& path);
 bool FileExists(const std::string& path);
 // Creates the folder and its missing parents; false when it could not.
