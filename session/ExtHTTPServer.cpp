@@ -140,7 +140,6 @@ void TIdExtSession::HandleRequest(http::TIdHTTPRequestInfo& request, http::TIdHT
     throw;
   }
   FinishRequest();
-  FCurrentResponse = nullptr;
   if (!response.ContentStream && !Response.Empty() && response.ResponseNo != 304)
     response.ContentText = Response.Text();
   Response.Clear();
@@ -166,7 +165,10 @@ void TIdExtSession::ServePath() {
 void TIdExtSession::FinishRequest() {
   struct Clear {
     TIdExtSession& session;
-    ~Clear() { session.FCurrentRequest = nullptr; }
+    ~Clear() {
+      session.FCurrentRequest = nullptr;
+      session.FCurrentResponse = nullptr;
+    }
   } clear{*this};
   AfterHandleRequest();
 }

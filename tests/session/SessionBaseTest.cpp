@@ -137,6 +137,7 @@ TEST(SessionBaseTest, AfterHandleRequestRunsWhenTheEventsErrorIsRaisedAgain) {
   EXPECT_THROW(session.HandleRequest(request, response), std::runtime_error);
   EXPECT_EQ(session.calls, (std::vector<std::string>{"before", "event", "error event failed", "after"}));
   EXPECT_EQ(session.FCurrentRequest, nullptr);
+  EXPECT_EQ(session.FCurrentResponse, nullptr);
   EXPECT_EQ(response.ContentText, "");
 }
 
