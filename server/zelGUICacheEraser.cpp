@@ -11,6 +11,7 @@
 
 #include "platform/core/Paths.h"
 #include "platform/core/StrUtils.h"
+#include "server/zelGUICacheFiles.h"
 #include "server/zelGUIServer.h"
 #include "server/zelGUIServerStats.h"
 #include "server/zelLogger.h"
@@ -21,11 +22,6 @@ namespace {
 
 constexpr const char* kClassName = "TZelGUICacheEraser";
 constexpr int kBackgroundNice = 10;
-
-// A session ID names exactly one folder below the root; anything else must never reach a deletion.
-bool IsFolderName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
-}
 
 }  // namespace
 
@@ -158,7 +154,8 @@ void TZelGUICacheEraser::DeleteFile(const std::string& file) {
 
 int TZelGUICacheEraser::EraseSession(const std::string& sessionId) {
   int count = 0;
-  if (!IsFolderName(sessionId)) {
+  // Only a plain folder name may be joined to the root: "..", say, would erase far more.
+  if (!IsSingleFolderName(sessionId)) {
     FLog.Log(kClassName, "Not a session folder: \"" + sessionId + "\"");
   } else {
     const std::string folder = FRoot + sessionId + "/";

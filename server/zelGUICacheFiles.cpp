@@ -60,6 +60,10 @@ int64_t FileAgeMs(const std::string& fileName) {
 
 }  // namespace
 
+bool IsSingleFolderName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
+}
+
 TZelGUICacheFiles::TZelGUICacheFiles(TZelGUIServerModule& module) : FModule(module) {}
 
 std::string TZelGUICacheFiles::RandomName() {
@@ -91,10 +95,8 @@ std::string TZelGUICacheFiles::SessionCacheUrl(const TZelCacheOwner& owner) cons
 
 // The session's folder name: one plain segment, or the session's files would land elsewhere.
 std::string TZelGUICacheFiles::RequireSessionId(const TZelCacheOwner& owner) const {
-  const std::string& id = owner.SessionId;
-  if (id.empty() || id == "." || id == ".." || id.find_first_of("/\\") != std::string::npos)
-    throw Refused("session folder", id);
-  return id;
+  if (!IsSingleFolderName(owner.SessionId)) throw Refused("session folder", owner.SessionId);
+  return owner.SessionId;
 }
 
 // ---------------------------------------------------------------- new names

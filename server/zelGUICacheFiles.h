@@ -42,6 +42,10 @@ class ECacheName : public std::invalid_argument {
   using std::invalid_argument::invalid_argument;
 };
 
+// True when name is exactly one entry of its folder: not empty, no delimiter, not "." or "..".
+// Session IDs name their cache folders and must pass this before anything is made or deleted.
+bool IsSingleFolderName(const std::string& name);
+
 class TZelGUICacheFiles {
  public:
   static constexpr const char* kNoCacheFolder = "$z$z$z";
