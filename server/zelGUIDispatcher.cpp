@@ -84,15 +84,6 @@ void ParseRange(const std::string& header, int64_t& start, int64_t& end) {
   end = StrToInt64Def(spec.substr(dash + 1), -1);
 }
 
-// Stored descriptions, configuration and key material are never served, wherever they lie.
-bool IsPrivateExtension(const std::string& ext) {
-  static const char* const kPrivate[] = {".pem", ".key", ".crt", ".p12", ".pfx", ".dfm",
-                                         ".ini", ".conf", ".cfg", ".log"};
-  for (const char* p : kPrivate)
-    if (ext == p) return true;
-  return false;
-}
-
 }  // namespace
 
 int DeviceFlags(const std::string& ua) {
@@ -417,7 +408,7 @@ bool TZelGUIDispatcher::IsRefusedServerFile(const std::string& file) const {
   if (PathIsInside(file, logFolder_)) return true;
   for (const std::string& keyFile : tlsFiles_)
     if (file == keyFile) return true;
-  return PathIsInside(file, module_.ServerRootPath()) && IsPrivateExtension(ExtensionOf(file));
+  return PathIsInside(file, module_.ServerRootPath()) && IsPrivateFileExtension(ExtensionOf(file));
 }
 
 void TZelGUIDispatcher::RefuseFile(const TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response,
