@@ -130,6 +130,8 @@ class TZelGUISession : public TExtThread {
   void BuildRestartAnswer();
   // The bootstrap page around the cleaned script of the first request (zelGUIPage.cpp).
   std::string BuildPage(const std::string& script);
+  // The page's response headers: expired, modified now, never cached.
+  void SetPageHeaders();
   void PrepareThemeSheets();
   std::string SettingsScript() const;
   void RecordRequest();
