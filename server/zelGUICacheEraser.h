@@ -48,6 +48,7 @@ class TZelGUICacheEraser {
   void EraseFile(const std::string& file);
 
   bool Finished() const { return FFinished.load(); }
+  bool Terminated() const { return FTerminated.load(); }  // Stop has begun
   size_t QueueLength() const;
 
  private:

@@ -8,6 +8,7 @@
 #include <future>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server/zelGUICacheEraser.h"
@@ -172,6 +173,7 @@ TEST_F(BlockingEraserTest, StopDropsQueuedItemsAndReturns) {
   EXPECT_EQ(module_->Stats().Current(skPurgeQueue), 2);
 
   auto stopped = std::async(std::launch::async, [this] { eraser_->Stop(); });
+  while (!eraser_->Terminated()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   letGo_.set_value();
   stopped.get();
 
