@@ -1,0 +1,48 @@
+// The server module the session benchmarks run in process: a start folder given by the caller (a
+// temporary one that outlives the module), a free loopback port, keep-alive on, no session limit,
+// an hour's session time-out, the bench session class, and the property lines of the run.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "bench/sessions/BenchSession.h"
+#include "server/zelGUIServer.h"
+
+namespace zel::bench {
+
+class TBenchModule : public TZelGUIServerModule {
+ public:
+  // lines: extra property lines of the module description, each "  Name = value\n".
+  TBenchModule(std::string folder, std::string lines) : FFolder(std::move(folder)), FLines(std::move(lines)) {}
+
+  // Starts listening and installs the bench session class; false when no port was bound.
+  bool Run() {
+    Start({});
+    SetSessionClass([] { return std::make_unique<TBenchSession>(); });
+    return ListeningPort() != 0;
+  }
+  TZelGUISessionManager& Manager() { return *SessionManager(); }
+
+ protected:
+  void FirstInitHook() override {
+    SetServerModule(this);
+    SetStartFolder(FFolder);
+    SetModuleName("sessionbench");
+  }
+  std::string StoredDescription() const override {
+    return "object ZelServerModule: TZelServerModule\n"
+           "  Port = 0\n"
+           "  HTTPServerOptions.KeepAlive = True\n"
+           "  HTTPServerOptions.MaxAliveSecs = 0\n"
+           "  ServerLimits.MaxSessions = 0\n"
+           "  SessionTimeout = 3600000\n" +
+           FLines + "end\n";
+  }
+
+ private:
+  std::string FFolder;
+  std::string FLines;
+};
+
+}  // namespace zel::bench

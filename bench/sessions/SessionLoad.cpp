@@ -1,0 +1,215 @@
+// HTTP load on the session manager, server and driver in one process on loopback, each client on a
+// keep-alive connection of its own.
+//
+//   session_load create [seconds per run, default 5]
+//     Resident memory per idle session (RSS growth over rounds of 1,000 new sessions, divided by
+//     1,000), then new sessions per second: clients that GET "/" in a loop, each answer a new
+//     session, at 1, 10 and 40 connections.
+//   session_load parked [sessions, default 2000]
+//     That many sessions each park a handler in the session's wait (one worker thread each; the
+//     pool limit is raised above the count), with the process's RSS and threads before and after,
+//     and the p50 and p99 of another session's "echo" events over HTTP: before parking, while
+//     parked, and after every handler has been released.
+#include <sys/resource.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/sessions/BenchModule.h"
+#include "bench/sessions/KeepAliveClient.h"
+#include "bench/sessions/Measure.h"
+#include "platform/core/Signals.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+using namespace zel;
+using namespace zel::bench;
+using Clock = TLatencies::Clock;
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+double MiB(int64_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
+
+// A new session over the client's connection; its ID, or empty when the answer was not "id=...".
+std::string NewSession(TKeepAliveClient& client) {
+  TBenchResponse r = client.Get("/");
+  return r.status == 200 && r.body.rfind("id=", 0) == 0 ? r.body.substr(3) : std::string();
+}
+
+TBenchResponse Event(TKeepAliveClient& client, const std::string& id, const std::string& event) {
+  return client.Get("/HandleEvent?_S_ID=" + id + "&Ajax=1&Evt=" + event);
+}
+
+// Runs body(clientIndex) on `clients` threads at once and waits for all of them.
+template <typename Body>
+void OnThreads(int clients, Body body) {
+  std::vector<std::thread> threads;
+  for (int c = 0; c < clients; ++c) threads.emplace_back([&body, c] { body(c); });
+  for (auto& t : threads) t.join();
+}
+
+// ---------------------------------------------------------------- create
+
+void MeasureIdleSessionMemory(uint16_t port) {
+  TKeepAliveClient client(port);
+  for (int i = 0; i < 200; ++i) NewSession(client);  // warm-up: the server's first allocations
+  std::printf("resident memory per idle session (RSS growth over 1,000 new sessions / 1,000)\n");
+  int64_t total = 0;
+  constexpr int kRounds = 3;
+  for (int round = 0; round < kRounds; ++round) {
+    const int64_t before = ResidentBytes();
+    for (int i = 0; i < 1000; ++i)
+      if (NewSession(client).empty()) std::printf("  session refused\n");
+    const int64_t grown = ResidentBytes() - before;
+    total += grown;
+    std::printf("  round %d: %.2f KiB per session\n", round + 1, static_cast<double>(grown) / 1000.0 / 1024.0);
+  }
+  std::printf("  mean:    %.2f KiB per session\n\n", static_cast<double>(total) / kRounds / 1000.0 / 1024.0);
+}
+
+void MeasureSessionRate(uint16_t port, int connections, double seconds) {
+  std::vector<TLatencies> latencies(static_cast<size_t>(connections));
+  std::atomic<int> failed{0}, connects{0};
+  const auto start = Clock::now();
+  const auto deadline = start + std::chrono::duration<double>(seconds);
+  OnThreads(connections, [&](int c) {
+    TKeepAliveClient client(port);
+    while (Clock::now() < deadline) {
+      const auto t0 = Clock::now();
+      const bool ok = !NewSession(client).empty();
+      latencies[static_cast<size_t>(c)].Add(t0, Clock::now());
+      if (!ok) ++failed;
+    }
+    connects += client.Connects();
+  });
+  const double elapsed = SecondsSince(start);
+  TLatencies all;
+  for (TLatencies& l : latencies) all.Merge(l);
+  std::printf("%11d %12.0f %10.0f %10.0f %9d %9d\n", connections, static_cast<double>(all.Count()) / elapsed,
+              all.Percentile(0.5), all.Percentile(0.99), failed.load(), connects.load());
+}
+
+int RunCreate(double seconds) {
+  test::TempFolder folder;
+  TBenchModule module(folder.Path(), "");
+  if (!module.Run()) return 1;
+  MeasureIdleSessionMemory(module.ListeningPort());
+  std::printf("new sessions per second (GET \"/\", %.0f s per run)\n", seconds);
+  std::printf("%11s %12s %10s %10s %9s %9s\n", "connections", "sessions/s", "p50 us", "p99 us", "failed", "connects");
+  for (int connections : {1, 10, 40}) MeasureSessionRate(module.ListeningPort(), connections, seconds);
+  std::printf("sessions alive at the end: %d\n", module.Manager().Sessions().Count());
+  return 0;
+}
+
+// ---------------------------------------------------------------- parked
+
+// Whether this process may run `threads` more threads: RLIMIT_NPROC (ulimit -u) and the kernel's
+// threads-max, both printed.
+bool ThreadLimitAllows(int threads) {
+  rlimit limit{};
+  ::getrlimit(RLIMIT_NPROC, &limit);
+  long kernelMax = 0;
+  std::ifstream("/proc/sys/kernel/threads-max") >> kernelMax;
+  const bool unlimited = limit.rlim_cur == RLIM_INFINITY;
+  std::printf("thread limits: ulimit -u %s, kernel threads-max %ld, threads needed about %d\n",
+              unlimited ? "unlimited" : std::to_string(limit.rlim_cur).c_str(), kernelMax, threads);
+  return (unlimited || limit.rlim_cur >= static_cast<rlim_t>(threads)) && kernelMax >= threads;
+}
+
+void ReportEcho(const char* phase, TKeepAliveClient& client, const std::string& id, TZelGUISessionManager& manager) {
+  constexpr int kWarmUp = 500, kSamples = 10000;
+  for (int i = 0; i < kWarmUp; ++i) Event(client, id, "echo");
+  TLatencies latencies;
+  latencies.Reserve(kSamples);
+  int wrong = 0;
+  for (int i = 0; i < kSamples; ++i) {
+    const auto t0 = Clock::now();
+    const bool ok = Event(client, id, "echo").body == "echo;";
+    latencies.Add(t0, Clock::now());
+    if (!ok) ++wrong;
+  }
+  std::printf("%-10s %8.1f %8.1f %8.1f %8d %8d %10.1f %8d\n", phase, latencies.Percentile(0.5),
+              latencies.Percentile(0.99), latencies.Percentile(0.999), wrong, manager.WorkersBusy(),
+              MiB(ResidentBytes()), ThreadCount());
+}
+
+// Sends `event` for every session, split over `clients` connections; the number of answers that
+// were not `expected`.
+int ForAll(uint16_t port, const std::vector<std::string>& ids, const std::string& event, const std::string& expected) {
+  constexpr int kClients = 4;
+  std::atomic<int> wrong{0};
+  OnThreads(kClients, [&](int c) {
+    TKeepAliveClient client(port);
+    for (size_t i = static_cast<size_t>(c); i < ids.size(); i += kClients)
+      if (Event(client, ids[i], event).body != expected) ++wrong;
+  });
+  return wrong.load();
+}
+
+int RunParked(int count) {
+  if (!ThreadLimitAllows(count + 100)) {
+    std::printf("the thread limit is below what the run needs: raise ulimit -u\n");
+    return 1;
+  }
+  test::TempFolder folder;
+  TBenchModule module(folder.Path(), "  ServerLimits.ThreadPoolSize = " + std::to_string(count + 100) + "\n");
+  if (!module.Run()) return 1;
+  const uint16_t port = module.ListeningPort();
+  TZelGUISessionManager& manager = module.Manager();
+
+  TKeepAliveClient echoClient(port);
+  const std::string echoId = NewSession(echoClient);
+  std::vector<std::string> ids;
+  {
+    TKeepAliveClient client(port);
+    for (int i = 0; i < count; ++i) ids.push_back(NewSession(client));
+  }
+
+  std::printf("\n%d sessions besides the echo session; echo event round trips over HTTP\n", count);
+  std::printf("%-10s %8s %8s %8s %8s %8s %10s %8s\n", "phase", "p50 us", "p99 us", "p99.9 us", "wrong", "busy",
+              "RSS MiB", "threads");
+  ReportEcho("idle", echoClient, echoId, manager);
+  const int64_t idleRss = ResidentBytes();
+  const int idleThreads = ThreadCount();
+
+  auto start = Clock::now();
+  const int notParked = ForAll(port, ids, "wait:P", "waitingP;");
+  const double parkSeconds = SecondsSince(start);
+  const int64_t parkedRss = ResidentBytes();
+  const int parkedThreads = ThreadCount();
+  ReportEcho("parked", echoClient, echoId, manager);
+
+  start = Clock::now();
+  const int notResumed = ForAll(port, ids, "release:P", "resumedP;");
+  const double releaseSeconds = SecondsSince(start);
+  ReportEcho("released", echoClient, echoId, manager);
+
+  std::printf("\nparking %d handlers: %.2f s (%d not parked); releasing them: %.2f s (%d not resumed)\n", count,
+              parkSeconds, notParked, releaseSeconds, notResumed);
+  std::printf("parked: RSS %.1f MiB, %+.1f MiB over idle = %.1f KiB per parked session; threads %d -> %d\n",
+              MiB(parkedRss), MiB(parkedRss - idleRss),
+              static_cast<double>(parkedRss - idleRss) / count / 1024.0, idleThreads, parkedThreads);
+  const int idleWorkers = manager.WorkersIdle();
+  start = Clock::now();
+  module.Shutdown();  // destroys the manager
+  std::printf("shutdown with %d sessions and %d idle workers: %.2f s\n", count + 1, idleWorkers, SecondsSince(start));
+  return notParked == 0 && notResumed == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  zel::BlockShutdownSignals();  // also ignores SIGPIPE from a connection the server dropped
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "create") return RunCreate(argc > 2 ? std::atof(argv[2]) : 5.0);
+  if (mode == "parked") return RunParked(argc > 2 ? std::atoi(argv[2]) : 2000);
+  std::fprintf(stderr, "usage: %s create [seconds per run] | parked [sessions]\n", argv[0]);
+  return 2;
+}
