@@ -39,4 +39,9 @@ std::string UrlEncode(std::string_view s);
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
 bool IsValidUtf8(std::string_view s);
 
+// Standard Base64 (RFC 4648, with "=" padding, no line breaks) of any bytes.
+std::string Base64Encode(std::string_view bytes);
+// Text safe inside HTML content and quoted attributes: & < > " ' become entities.
+std::string HtmlEscape(std::string_view s);
+
 }  // namespace zel

@@ -48,5 +48,18 @@ TEST(StrUtils, SplitKeepsEmptyPieces) {
   EXPECT_EQ(ReplaceAll("a.b.c", ".", "_"), "a_b_c");
 }
 
+TEST(StrUtils, Base64OfEveryPaddingLengthAndHighBytes) {
+  EXPECT_EQ(Base64Encode(""), "");
+  EXPECT_EQ(Base64Encode("f"), "Zg==");
+  EXPECT_EQ(Base64Encode("fo"), "Zm8=");
+  EXPECT_EQ(Base64Encode("foo"), "Zm9v");
+  EXPECT_EQ(Base64Encode("foobar"), "Zm9vYmFy");
+  EXPECT_EQ(Base64Encode(std::string("\xff\xfe\x00", 3)), "//4A");
+}
+
+TEST(StrUtils, HtmlEscapeCoversContentAndAttributes) {
+  EXPECT_EQ(HtmlEscape("a\"b'<c>&d"), "a&quot;b&#39;&lt;c&gt;&amp;d");
+}
+
 }  // namespace
 }  // namespace zel
