@@ -17,6 +17,7 @@
 #include "platform/components/ClassBuilder.h"
 #include "platform/components/Reader.h"
 #include "platform/http/HttpServer.h"
+#include "server/zelGUICacheFiles.h"
 #include "server/zelGUIDispatcher.h"
 #include "server/zelGUIFolders.h"
 #include "server/zelGUIMime.h"
@@ -96,6 +97,7 @@ TZelGUIServerModule::TZelGUIServerModule(TComponent* owner)
       mime_(std::make_unique<TZelMimeTable>()),
       startTime_(Now()) {
   dispatcher_ = std::make_unique<TZelGUIDispatcher>(*this);
+  cacheFiles_ = std::make_unique<TZelGUICacheFiles>(*this);
 }
 
 const TClassInfo& TZelGUIServerModule::StaticClassInfo() {

@@ -27,6 +27,7 @@ class TZelGUIServerStats;
 class TZelMimeTable;
 class TZelGUIDispatcher;
 class TZelGUISessionManager;
+class TZelGUICacheFiles;
 class TIdExtSession;
 
 // Makes a new, not yet initialised session of the application's session class.
@@ -128,6 +129,8 @@ class TZelGUIServerModule : public TZelGUIServerSettings {
   virtual bool HasMobileMainForm() const { return false; }
   TZelCriticalSection& ModuleLock() { return moduleLock_; }
   TZelCriticalSection& CacheFileLock() { return cacheFileLock_; }
+  // Names, URLs and shared-file writers of the cache tree.
+  TZelGUICacheFiles& CacheFiles() { return *cacheFiles_; }
 
  protected:
   // The first-init hook: publishes the instance as the process-wide server module and sets the
@@ -158,6 +161,7 @@ class TZelGUIServerModule : public TZelGUIServerSettings {
   std::unique_ptr<TZelGUIDispatcher> dispatcher_;
   std::unique_ptr<http::TIdHTTPServer> httpServer_;
   std::unique_ptr<TZelGUISessionManager> sessionManager_;
+  std::unique_ptr<TZelGUICacheFiles> cacheFiles_;
   TSessionClass sessionClass_;
 
   TCommandLineParams commandLine_;
