@@ -10,6 +10,11 @@
 //     pool limit is raised above the count), with the process's RSS and threads before and after,
 //     and the p50 and p99 of another session's "echo" events over HTTP: before parking, while
 //     parked, and after every handler has been released.
+//   session_load purge [parked sessions, default 400]
+//     One pass of the time-out purge, which holds the session list's lock throughout: over 25,000,
+//     50,000 and 100,000 idle sessions of which the older half has timed out, then over that many
+//     parked sessions that have all timed out, with the longest "echo" round trip of another
+//     session while the pass runs.
 #include <sys/resource.h>
 
 #include <atomic>
@@ -23,6 +28,7 @@
 #include "bench/sessions/BenchModule.h"
 #include "bench/sessions/KeepAliveClient.h"
 #include "bench/sessions/Measure.h"
+#include "platform/core/DateTime.h"
 #include "platform/core/Signals.h"
 #include "tests/support/TempFolder.h"
 
@@ -203,6 +209,82 @@ int RunParked(int count) {
   return notParked == 0 && notResumed == 0 ? 0 : 1;
 }
 
+// ---------------------------------------------------------------- purge
+
+// Makes every session that `expire` picks (by creation order) look idle for two hours.
+template <typename Pick>
+void ExpireSessions(TZelGUISessions& sessions, Pick expire) {
+  int index = 0;
+  sessions.ForEach([&](TIdExtSession& session) {
+    if (expire(index++, session)) session.SetLastTimeStamp(Now() - 2.0 / 24.0);
+  });
+}
+
+double TimedPurge(TZelGUISessions& sessions) {
+  const auto start = Clock::now();
+  sessions.PurgeSessions(false);
+  return SecondsSince(start) * 1000.0;
+}
+
+void PurgeIdleSessions(TBenchModule& module) {
+  TZelGUISessions& sessions = module.Manager().Sessions();
+  std::printf("purge pass over idle sessions, the older half timed out\n");
+  std::printf("%10s %10s %10s\n", "sessions", "purged", "pass ms");
+  for (int total : {25000, 50000, 100000}) {
+    while (sessions.Count() < total)
+      TZelGUISessions::ClearSessionBusy(*sessions.CreateSession("127.0.0.1", module.SessionClass()));
+    ExpireSessions(sessions, [&](int index, TIdExtSession&) { return index < total / 2; });
+    const double ms = TimedPurge(sessions);
+    std::printf("%10d %10d %10.1f\n", total, total - sessions.Count(), ms);
+  }
+  // The survivors go too, so that the next pass sees only the parked sessions.
+  ExpireSessions(sessions, [](int, TIdExtSession&) { return true; });
+  sessions.PurgeSessions(false);
+}
+
+void PurgeParkedSessions(TBenchModule& module, int count) {
+  const uint16_t port = module.ListeningPort();
+  TZelGUISessions& sessions = module.Manager().Sessions();
+  TKeepAliveClient echoClient(port);
+  const std::string echoId = NewSession(echoClient);
+  std::vector<std::string> ids;
+  {
+    TKeepAliveClient client(port);
+    for (int i = 0; i < count; ++i) ids.push_back(NewSession(client));
+  }
+  const int notParked = ForAll(port, ids, "wait:P", "waitingP;");
+  ExpireSessions(sessions, [&](int, TIdExtSession& session) { return session.FSessionId != echoId; });
+
+  // Another session's events go on while the pass runs.
+  std::atomic<bool> stop{false};
+  TLatencies during;
+  std::thread echo([&] {
+    while (!stop.load()) {
+      const auto t0 = Clock::now();
+      Event(echoClient, echoId, "echo");
+      during.Add(t0, Clock::now());
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const double ms = TimedPurge(sessions);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  stop = true;
+  echo.join();
+  std::printf("\npurge pass over %d parked sessions (%d not parked), all timed out: %.1f ms, %.2f ms each\n", count,
+              notParked, ms, ms / count);
+  std::printf("another session's echo meanwhile: %zu round trips, p50 %.1f us, longest %.1f ms\n", during.Count(),
+              during.Percentile(0.5), during.Percentile(1.0) / 1000.0);
+}
+
+int RunPurge(int parked) {
+  test::TempFolder folder;
+  TBenchModule module(folder.Path(), "  ServerLimits.ThreadPoolSize = " + std::to_string(parked + 100) + "\n");
+  if (!module.Run()) return 1;
+  PurgeIdleSessions(module);
+  PurgeParkedSessions(module, parked);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -210,6 +292,7 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "create") return RunCreate(argc > 2 ? std::atof(argv[2]) : 5.0);
   if (mode == "parked") return RunParked(argc > 2 ? std::atoi(argv[2]) : 2000);
-  std::fprintf(stderr, "usage: %s create [seconds per run] | parked [sessions]\n", argv[0]);
+  if (mode == "purge") return RunPurge(argc > 2 ? std::atoi(argv[2]) : 400);
+  std::fprintf(stderr, "usage: %s create [seconds per run] | parked [sessions] | purge [parked sessions]\n", argv[0]);
   return 2;
 }
