@@ -116,7 +116,8 @@ int RunCreate(double seconds) {
 
 // ---------------------------------------------------------------- parked
 
-// Whether this process may run `threads` more threads: RLIMIT_NPROC (ulimit -u) and the kernel's
+// Whether `threads` threads may run: RLIMIT_NPROC (ulimit -u, which counts all of the user's threads)
+// and the kernel's
 // threads-max, both printed.
 bool ThreadLimitAllows(int threads) {
   rlimit limit{};
