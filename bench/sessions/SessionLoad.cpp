@@ -116,9 +116,8 @@ int RunCreate(double seconds) {
 
 // ---------------------------------------------------------------- parked
 
-// Whether `threads` threads may run: RLIMIT_NPROC (ulimit -u, which counts all of the user's threads)
-// and the kernel's
-// threads-max, both printed.
+// Whether `threads` threads may run: RLIMIT_NPROC (ulimit -u, which counts all of the user's
+// threads) and the kernel's threads-max, both printed.
 bool ThreadLimitAllows(int threads) {
   rlimit limit{};
   ::getrlimit(RLIMIT_NPROC, &limit);
