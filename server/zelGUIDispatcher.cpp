@@ -11,6 +11,7 @@
 #include "server/zelGUIFolders.h"
 #include "server/zelGUIMime.h"
 #include "server/zelGUIServer.h"
+#include "server/zelGUIServerResources.h"
 #include "server/zelGUIServerStats.h"
 #include "server/zelGUISessionManager.h"
 #include "server/zelLogger.h"
@@ -352,12 +353,18 @@ TIdExtSession* TZelGUIDispatcher::CreateRequestSession(TZelGUISessions& sessions
   const TZelGUIServerLimits& limits = module_.ServerLimits();
   {
     std::lock_guard lock(module_.ModuleLock());
+    // The memory figures are sampled on demand: here, so the monitor sees the peaks sessions cause.
+    TZelGUIServerResources& resources = module_.Resources();
+    resources.InternalMemory();
+    resources.ProcessMemory();
     const int maxSessions = limits.MaxSessions();
     const int current = sessions.Count();
     if (maxSessions > 0 && current >= maxSessions && !(monitor && maxSessions < 25))
       throw EZelSessionException("Can not create more sessions: [Max= " + std::to_string(maxSessions) +
                                  ", Current= " + std::to_string(current) + "]");
-    // No GDI on Linux: the process holds no GDI objects, so MaxGDIObjects never refuses.
+    // Linux has no GDI objects: the count is 0 and MaxGDIObjects never refuses.
+    const int maxGdi = limits.MaxGDIObjects();
+    if (maxGdi > 0 && resources.GdiObjects() >= maxGdi) throw EZelSessionException("GDI Object overrun");
   }
   const bool onePerIP = limits.SessionRestrict() == srOnePerIP;
   if (!monitor) {

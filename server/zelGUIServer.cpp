@@ -21,6 +21,7 @@
 #include "server/zelGUIDispatcher.h"
 #include "server/zelGUIFolders.h"
 #include "server/zelGUIMime.h"
+#include "server/zelGUIServerResources.h"
 #include "server/zelGUIServerStats.h"
 #include "server/zelGUISessionManager.h"
 #include "server/zelLogger.h"
@@ -96,6 +97,11 @@ TZelGUIServerModule::TZelGUIServerModule(TComponent* owner)
       stats_(std::make_unique<TZelGUIServerStats>()),
       mime_(std::make_unique<TZelMimeTable>()),
       startTime_(Now()) {
+  resources_ = std::make_unique<TZelGUIServerResources>();
+  resources_->SampleTimer().SetOnException(
+      [this](TZelThreadTimer&, const std::exception& e, const std::string& context) {
+        HandleException(nullptr, &e, true, context);
+      });
   dispatcher_ = std::make_unique<TZelGUIDispatcher>(*this);
   cacheFiles_ = std::make_unique<TZelGUICacheFiles>(*this);
 }

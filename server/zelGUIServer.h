@@ -28,6 +28,7 @@ class TZelMimeTable;
 class TZelGUIDispatcher;
 class TZelGUISessionManager;
 class TZelGUICacheFiles;
+class TZelGUIServerResources;
 class TIdExtSession;
 
 // Makes a new, not yet initialised session of the application's session class.
@@ -117,6 +118,7 @@ class TZelGUIServerModule : public TZelGUIServerSettings {
 
   TZelLogger& Log() { return *log_; }
   TZelGUIServerStats& Stats() { return *stats_; }
+  TZelGUIServerResources& Resources() { return *resources_; }
   const TZelMimeTable& MimeTable() const { return *mime_; }
   TZelGUIDispatcher& Dispatcher() { return *dispatcher_; }
   // The session manager exists from start-up until shutdown; nullptr outside that time.
@@ -157,6 +159,7 @@ class TZelGUIServerModule : public TZelGUIServerSettings {
 
   std::unique_ptr<TZelLogger> log_;
   std::unique_ptr<TZelGUIServerStats> stats_;
+  std::unique_ptr<TZelGUIServerResources> resources_;
   std::unique_ptr<TZelMimeTable> mime_;
   std::unique_ptr<TZelGUIDispatcher> dispatcher_;
   std::unique_ptr<http::TIdHTTPServer> httpServer_;
