@@ -205,16 +205,23 @@ TEST_F(DispatcherTest, DownloadsAnswerRangesWithoutCaching) {
   }
 }
 
-TEST_F(DispatcherTest, SessionPathWithoutSessions) {
+TEST_F(DispatcherTest, SessionPathWithoutASessionClass) {
   Start();
-  for (const char* target : {"/", "/xyz", "/HandleEvent?_S_ID=ABC&IsEvent=1"}) {
-    TestResponse r = HttpGet(port_, target);
-    EXPECT_EQ(r.status, 500) << target;
-    EXPECT_EQ(r.body, "Invalid session or session Timeout.") << target;
+  // Only "/" (and the monitor's path) would create a session; without a session class none can be.
+  const struct {
+    const char* target;
+    const char* body;
+  } cases[] = {
+      {"/", "Application MainForm not found."},
+      {"/SERVER", "Application MainForm not found."},
+      {"/xyz", "Invalid session or session Timeout."},
+      {"/HandleEvent?_S_ID=ABC&IsEvent=1", "Invalid session or session Timeout."},
+  };
+  for (const auto& c : cases) {
+    TestResponse r = HttpGet(port_, c.target);
+    EXPECT_EQ(r.status, 500) << c.target;
+    EXPECT_EQ(r.body, c.body) << c.target;
   }
-  TestResponse monitor = HttpGet(port_, "/SERVER");
-  EXPECT_EQ(monitor.status, 500);
-  EXPECT_EQ(monitor.body, "The web monitor is not available in this build.");
 }
 
 TEST_F(DispatcherTest, MonitorPathFollowsAllowWebMonitor) {

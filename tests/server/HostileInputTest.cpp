@@ -190,8 +190,8 @@ TEST_F(HostileInputTest, UrlPathEdges) {
       {"/app/files/hello.txt", 200, "hello"},
       {"/APP/files/hello.txt", 200, "hello"},
       {"/app//files/hello.txt", 200, "hello"},
-      {"/app", 500, "Invalid session or session Timeout."},
-      {"/app/", 500, "Invalid session or session Timeout."},
+      {"/app", 500, "Application MainForm not found."},  // the home page; no session class here
+      {"/app/", 500, "Application MainForm not found."},
       {"/appx/files/hello.txt", 404, nullptr},
       {"/app/../secret.txt", 401, nullptr},
       {"/app/files/../../secret.txt", 401, nullptr},

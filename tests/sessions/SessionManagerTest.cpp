@@ -203,7 +203,8 @@ TEST_F(SessionManagerTest, BusySessionIsNeverPurgedButAnIdleOneIs) {
     Manager().WakePurge();
     return Manager().Sessions().Count() == 0;
   }));
-  EXPECT_FALSE(Manager().Sessions().IdIssued(id));
+  // The ID stays reserved until the eraser has removed the session's folder.
+  EXPECT_TRUE(Eventually([&] { return !Manager().Sessions().IdIssued(id); }));
 }
 
 TEST_F(SessionManagerTest, TimeoutHandlerExtendsTheSessionOnce) {
