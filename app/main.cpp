@@ -8,6 +8,7 @@
 #include "platform/core/Signals.h"
 #include "server/zelGUIFolders.h"
 #include "server/zelLogger.h"
+#include "session/zelGUISession.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
   int exitCode = 0;
   try {
     auto module = zel::ServerModuleClass()();
+    module->SetSessionClass(zel::NewZelGUISession);
     module->Start(args);
     zel::WaitForShutdownSignal(signals);
     module->Shutdown();
