@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -137,6 +138,11 @@ class TZelGUISession : public TExtThread {
   void RecordRequest();
 
   TZelGUIServerModule& Module() const;
+
+ private:
+  // Serves one admitted request (per-request set-up, then the base handling) with the session and
+  // its application current; returns an exception of a non-Ajax request for the dispatcher.
+  std::exception_ptr ServeRequest(bool ajax, http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response);
 };
 
 // The global registries the pages start from (units register at start-up).
