@@ -78,7 +78,7 @@ struct TPagePaths {
 TPagePaths PagePaths(const TZelGUIServerModule& module, const std::string& baseURL) {
   TPagePaths paths;
   paths.Base = IncludeTrailingDelimiter(baseURL.empty() ? std::string("/") : baseURL);
-  paths.Root = ExcludeTrailingDelimiter(paths.Base);
+  paths.Root = paths.Base.substr(0, paths.Base.size() - 1);  // "/" gives "": URLs keep one leading "/"
   const std::string& ext = module.ExtURLPrefix();
   paths.Ext = StartsText("/", ext) ? ext.substr(1) : ext;
   paths.Zel = module.ZelURLPrefix();
