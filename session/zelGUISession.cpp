@@ -161,9 +161,12 @@ TZelGUISession::~TZelGUISession() {
     // HandleRequest hold pointers into this session.
     while (FActiveRequests.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     TSessionScope scope(this);
-    TApplicationScope appScope(FApplication.get());
+    TZelGUIApplication* const saved = CurrentApplication();
+    TZelGUIApplication* const freed = FApplication.get();
+    SetCurrentApplication(freed);
     FMainModule.reset();  // forms first: they belong to the application object
     FApplication.reset();
+    SetCurrentApplication(saved == freed ? nullptr : saved);
   } catch (const std::exception& e) {
     if (TZelGUIServerModule* module = ServerModule()) {
       module->Log().Log(FRemoteHost, std::string("Exception raised while destroying session: ") + e.what());
