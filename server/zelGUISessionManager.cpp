@@ -167,11 +167,13 @@ void TZelGUISessions::PurgeSessions(bool force) {
         continue;
       }
     }
+    // The slot stays empty until the pass ends: erasing from the middle of the list for every
+    // purged session would make a pass quadratic in the number of sessions.
     std::unique_ptr<TIdExtSession> owned = std::move(FSessions[i]);
-    FSessions.erase(FSessions.begin() + static_cast<std::ptrdiff_t>(i));
     FById.erase(owned->FSessionId);
     DestroySession(std::move(owned));
   }
+  std::erase(FSessions, nullptr);
 }
 
 // Detaches the worker (waiting until its handler has unwound), frees the session and queues its
@@ -432,8 +434,18 @@ void TZelGUISessionManager::DetachWorker(TIdExtSession& session, bool wait) {
   worker->FWake.SetEvent();
   session.FSessionEvent.SetEvent();
   if (wait) {
-    while (worker->EventDepth() > 0) SleepMs(5);
-    while (worker->RunCounter() > 0) SleepMs(5);
+    // The aborted handler usually unwinds within microseconds: yield first, then sleep briefly, so
+    // that destroying many waiting sessions (under the list lock) does not stall every lookup.
+    auto waitUntilZero = [](const std::atomic<int>& counter) {
+      for (int spins = 0; counter.load() > 0; ++spins) {
+        if (spins < 200)
+          std::this_thread::yield();
+        else
+          SleepMs(1);
+      }
+    };
+    waitUntilZero(worker->FEventDepth);
+    waitUntilZero(worker->FRunCounter);
   }
   std::lock_guard lock(FPoolLock);
   worker->FDetaching = false;
@@ -454,8 +466,9 @@ void TZelGUISessionManager::DestroyWorkerThreads() {
   try {
     while (FWorkersBusy.load() > 0) SleepMs(5);
     std::lock_guard lock(FPoolLock);
+    // All are told first, so that they end side by side rather than one after the other.
+    for (TZelSessionWorkerThread* worker : FIdleWorkers) worker->Terminate();
     for (TZelSessionWorkerThread* worker : FIdleWorkers) {
-      worker->Terminate();
       while (!worker->Finished() && worker->FThread.Joinable()) {
         worker->FWake.SetEvent();
         SleepMs(1);
