@@ -55,10 +55,10 @@ std::string Dec(int64_t n) { return std::to_string(n); }
 // "_seq_" is hexadecimal; absent, malformed or out of range gives -1 (no ordering).
 int ParseSeq(const std::string& text) {
   if (text.empty() || text.size() > 8) return -1;
-  char* end = nullptr;
-  const unsigned long value = std::strtoul(text.c_str(), &end, 16);
-  if (*end != '\0' || !std::isxdigit(static_cast<unsigned char>(text[0])) || value > 0x7FFFFFFFul) return -1;
-  return static_cast<int>(value);
+  for (char c : text)
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return -1;
+  const unsigned long value = std::strtoul(text.c_str(), nullptr, 16);
+  return value > 0x7FFFFFFFul ? -1 : static_cast<int>(value);
 }
 
 bool IsQueueCounter(std::string_view name) {

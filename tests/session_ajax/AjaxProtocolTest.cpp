@@ -1,0 +1,281 @@
+// The Ajax event protocol over real HTTP: sequence order, the answer cache, lost sequences, routing
+// to mirrors, error alerts, Base64 answers, parameter decoding, ending sessions and blocking
+// handlers on the session's worker.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/StrUtils.h"
+#include "server/zelGUISessionManager.h"
+#include "session/zelGUIAppClasses.h"
+#include "session/zelGUISession.h"
+#include "tests/server/ServerTestModule.h"
+#include "tests/session_ajax/AjaxTestModule.h"
+#include "tests/support/TestHttpClient.h"
+
+namespace zel::test {
+namespace {
+
+std::string Base64Decode(const std::string& text) {
+  static const std::string kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  uint32_t bits = 0;
+  int count = 0;
+  for (char c : text) {
+    const size_t v = kAlphabet.find(c);
+    if (v == std::string::npos) continue;  // "=" padding
+    bits = (bits << 6) | static_cast<uint32_t>(v);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      out += static_cast<char>((bits >> count) & 0xFF);
+    }
+  }
+  return out;
+}
+
+// Every log file below the start folder's log folder (connection lines go to a sub-folder).
+std::string ReadAllLogs(const std::string& startFolder) {
+  std::string text;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(startFolder + "log", ec)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return text;
+}
+
+std::string Hex(int seq) { return IntToHex(static_cast<uint64_t>(seq), 1); }
+
+const std::string kNotFound = " not found in session list. It could be timed out, refresh page and try again.";
+
+class AjaxProtocolTest : public ServerFixture {
+ protected:
+  void SetUp() override { AjaxHandlerLog().Clear(); }
+
+  void StartApp(const std::string& lines = "", bool synchronous = false) {
+    Start(lines);
+    module_->SetSessionClass(NewZelGUISession);
+    SetMainModuleClass([synchronous](TZelGUISession& session) {
+      return std::make_unique<TAjaxTestMainModule>(session, synchronous);
+    });
+    SetMainFormClass("TAjaxTestForm");
+  }
+
+  // Opens the application page: a new session with its main form; remembers the session.
+  void OpenSession() {
+    TestResponse page = HttpGet(port_, "/");
+    ASSERT_EQ(page.status, 200) << page.body;
+    module_->SessionManager()->Sessions().ForEach([this](TIdExtSession& s) {
+      session_ = dynamic_cast<TZelGUISession*>(&s);
+      id_ = s.FSessionId;
+    });
+    ASSERT_NE(session_, nullptr);
+  }
+
+  // An event request as the client runtime sends it; seq < 0 sends none.
+  TestResponse Event(const std::string& obj, const std::string& event, int seq, const std::string& extra = "") {
+    std::string target = "/HandleEvent?Ajax=1&IsEvent=1&Obj=" + obj + "&Evt=" + event;
+    if (seq >= 0) target += "&_seq_=" + Hex(seq);
+    return HttpGet(port_, target + extra + "&_S_ID=" + id_);
+  }
+  std::future<TestResponse> EventAsync(const std::string& obj, const std::string& event, int seq,
+                                       const std::string& extra = "") {
+    return std::async(std::launch::async, [=, this] { return Event(obj, event, seq, extra); });
+  }
+
+  std::string id_;
+  TZelGUISession* session_ = nullptr;
+};
+
+TEST_F(AjaxProtocolTest, RequestsAreServedInSequenceOrderWhateverOrderTheyArriveIn) {
+  StartApp();
+  OpenSession();
+  EXPECT_EQ(Event("BTN", "click", 0, "&n=0").body, "clicked(0);");
+
+  // 2 arrives before 1: it waits until 1 has been processed.
+  auto second = EventAsync("BTN", "click", 2, "&n=2");
+  EXPECT_EQ(second.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+  TestResponse first = Event("BTN", "click", 1, "&n=1");
+  EXPECT_EQ(first.body, "clicked(1);");
+  EXPECT_EQ(second.get().body, "clicked(2);");
+  EXPECT_EQ(AjaxHandlerLog().Snapshot(), (std::vector<std::string>{"click:0", "click:1", "click:2"}));
+  EXPECT_EQ(session_->LastSeq(), 2);
+}
+
+TEST_F(AjaxProtocolTest, RepeatedSequenceIsAnsweredFromTheCacheWithoutRunningItsHandlerAgain) {
+  StartApp();
+  OpenSession();
+  const TestResponse shortAnswer = Event("BTN", "click", 0, "&n=0");
+  const TestResponse longAnswer = Event("BTN", "long", 1);
+  ASSERT_EQ(longAnswer.status, 200);
+  ASSERT_GT(longAnswer.body.size(), 256u);
+  EXPECT_TRUE(std::filesystem::exists(session_->FSeqFolder + "1"));
+
+  // The client lost both answers and sends the requests again.
+  EXPECT_EQ(Event("BTN", "click", 0, "&n=0&_f_=1").body, shortAnswer.body);
+  EXPECT_EQ(Event("BTN", "long", 1, "&_f_=1").body, longAnswer.body);
+  EXPECT_EQ(AjaxHandlerLog().Count("click"), 1);
+  EXPECT_EQ(AjaxHandlerLog().Count("long"), 1);
+}
+
+TEST_F(AjaxProtocolTest, LostSequenceRejectsTheNextOneThenGivesUpOnItAndGoesOn) {
+  // RecoverTimeout is 1500 ms: the second re-send comes later than that and ends the recovery.
+  StartApp("  AjaxTimeout = 1000\n");
+  OpenSession();
+  EXPECT_EQ(Event("BTN", "click", 0, "&n=0").status, 200);
+
+  // 1 never arrives; 2 is re-sent by the client after each failure.
+  TestResponse rejected = Event("BTN", "click", 2, "&n=2&_f_=1");
+  EXPECT_EQ(rejected.status, 401);
+  EXPECT_EQ(rejected.body, "");
+  TestResponse givenUp = Event("BTN", "click", 2, "&n=2&_f_=1");
+  EXPECT_EQ(givenUp.status, 401);
+  EXPECT_EQ(givenUp.body, "F");
+  EXPECT_EQ(session_->LastSeq(), 2);
+
+  EXPECT_EQ(Event("BTN", "click", 3, "&n=3").body, "clicked(3);");
+  EXPECT_EQ(AjaxHandlerLog().Snapshot(), (std::vector<std::string>{"click:0", "click:3"}));
+  const std::string log = ReadAllLogs(root_);
+  for (const std::string line : {"Failed Sequence Recovery: SeqId: 2, Event: click", "Failed Sequence Reset to: 1",
+                                 "Failed Sequence Recovery : TDiff:", "Missing Sequence: Exp:1, TDiff:"})
+    EXPECT_NE(log.find(line), std::string::npos) << line;
+}
+
+TEST_F(AjaxProtocolTest, WithoutRecoveryAWaitingRequestRunsAfterTheAjaxTimeoutAndRepeatsRunAgain) {
+  StartApp("  AjaxTimeout = 500\n  ConnectionFailureRecovery.Enabled = False\n");
+  OpenSession();
+  EXPECT_EQ(Event("BTN", "click", 0, "&n=0").body, "clicked(0);");
+  EXPECT_EQ(Event("BTN", "click", 2, "&n=2").body, "clicked(2);");  // 1 is lost
+  EXPECT_EQ(Event("BTN", "click", 2, "&n=2").body, "clicked(2);");
+  EXPECT_EQ(AjaxHandlerLog().Count("click:2"), 2);
+  EXPECT_NE(ReadAllLogs(root_).find("Internal Error: SEQ WAIT TIMEOUT: "), std::string::npos);
+}
+
+TEST_F(AjaxProtocolTest, RequestWithoutSequenceIsProcessedAtOnceWhileNumberedOnesWait) {
+  StartApp();
+  OpenSession();
+  EXPECT_EQ(Event("BTN", "click", 0, "&n=0").status, 200);
+  auto waiting = EventAsync("BTN", "click", 2, "&n=2");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(Event("BTN", "click", -1, "&n=x").body, "clicked(x);");
+  EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+  EXPECT_EQ(Event("BTN", "click", 1, "&n=1").status, 200);
+  EXPECT_EQ(waiting.get().body, "clicked(2);");
+}
+
+TEST_F(AjaxProtocolTest, MissingObjectsAnswerTheAlertUnlessTheEventMayBeDropped) {
+  StartApp();
+  OpenSession();
+  struct Case {
+    std::string obj, event, extra, body;
+  } cases[] = {
+      {"GONE", "click", "", "try{}finally{alert(\"Event:click, Object: GONE" + kNotFound + "\");}"},
+      {"GONE", "click", "&_a_=1", ""},
+      {"GONE", "resize", "", ""},
+      {"GONE", "Focus", "", ""},
+      {"GONE", "data", "", "{[]}"},
+      {"BTN", "nosuch", "", ""},
+  };
+  for (const Case& c : cases) {
+    TestResponse r = Event(c.obj, c.event, -1, c.extra);
+    EXPECT_EQ(r.status, 200) << c.event;
+    EXPECT_EQ(r.body, c.body) << c.obj << " " << c.event << c.extra;
+  }
+  // A mirror freed by an earlier request is gone from the session's registry.
+  EXPECT_EQ(Event("BTN", "free", -1).status, 200);
+  EXPECT_EQ(Event("TMP", "click", -1).body, "try{}finally{alert(\"Event:click, Object: TMP" + kNotFound + "\");}");
+  EXPECT_EQ(Event("TMP", "close", -1).body, "");
+}
+
+TEST_F(AjaxProtocolTest, HandlerFailureKeepsThePartialAnswerAndAlertsTheMessage) {
+  StartApp();
+  OpenSession();
+  TestResponse r = Event("BTN", "throw", 0);
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, "try{partial();}finally{alert(\"Handler failed.\");}");
+  EXPECT_EQ(Event("BTN", "click", 1, "&n=1").body, "clicked(1);");
+}
+
+TEST_F(AjaxProtocolTest, Base64AnswerIsThePathEncodedAnswerAndIsCachedAsSent) {
+  StartApp();
+  OpenSession();
+  const std::string extra = "&p=text&text=%C3%A9%20%22q%22%20%25%20%2B&base64=1";
+  TestResponse r = Event("BTN", "echo", 0, extra);
+  ASSERT_EQ(r.body.rfind("___BASE64___", 0), 0u) << r.body;
+  EXPECT_EQ(UrlDecode(Base64Decode(r.body.substr(12)), false), "echo(\"\xC3\xA9 \\\"q\\\" % +\");");
+  EXPECT_EQ(Event("BTN", "echo", 0, extra + "&_f_=1").body, r.body);
+}
+
+TEST_F(AjaxProtocolTest, ParametersReachHandlersDecodedAndMalformedOnesDoNoHarm) {
+  StartApp();
+  OpenSession();
+  struct Case {
+    std::string query, body;
+  } cases[] = {
+      {"&p=t&t=a%2Bb+c%20d", "echo(\"a+b+c d\");"},               // "+" stays, as DecodeParam has it
+      {"&p=t&t=%FF%FEx", "echo(\"\xEF\xBF\xBD\xEF\xBF\xBDx\");"},  // invalid UTF-8
+      {"&p=t&t=one&t=two", "echo(\"one\");"},                      // the first of repeated names
+      {"&p=_fp_&_fp_=E1%3Da%2520b%26_S_ID%3Dx", "echo(\"E1=a%20b&_S_ID=x\");"},  // decoded once only
+      {"&p=t&t=%E2%80%8Bz%zz", "echo(\"z%zz\");"},  // zero-width blanks go, a broken escape stays
+  };
+  for (const Case& c : cases) EXPECT_EQ(Event("BTN", "echo", -1, c.query).body, c.body) << c.query;
+
+  // Malformed or out-of-range sequence numbers mean "no sequence": processed at once.
+  for (const std::string seq : {"zz", "-5", "FFFFFFFFFF", "", "0x1"})
+    EXPECT_EQ(HttpGet(port_, "/HandleEvent?Ajax=1&IsEvent=1&Obj=BTN&Evt=click&n=s&_seq_=" + seq + "&_S_ID=" + id_).body,
+              "clicked(s);")
+        << seq;
+  EXPECT_EQ(Event("BTN", "click", 0, "&Evt=throw&n=0").body, "clicked(0);");
+  EXPECT_EQ(session_->LastSeq(), 0);
+}
+
+TEST_F(AjaxProtocolTest, EndingSessionAnswersItsRequestThenRefusesFurtherOnesWith503) {
+  StartApp();
+  OpenSession();
+  TestResponse last = Event("BTN", "end", 0);
+  EXPECT_EQ(last.status, 200);
+  EXPECT_NE(last.body.find("Bye"), std::string::npos) << last.body;
+  TestResponse refused = Event("BTN", "click", 1, "&n=1");
+  EXPECT_EQ(refused.status, 503);
+  EXPECT_EQ(refused.body, "");
+  EXPECT_EQ(AjaxHandlerLog().Count("click"), 0);
+}
+
+TEST_F(AjaxProtocolTest, WaitingHandlerAnswersItsRequestAndResumesInTheRequestThatReleasesIt) {
+  StartApp("", true);
+  OpenSession();
+  EXPECT_EQ(Event("BTN", "wait", 0).body, "waiting;");
+  // Later events run on the same worker inside the wait.
+  EXPECT_EQ(Event("BTN", "click", 1, "&n=1").body, "clicked(1);");
+  EXPECT_EQ(Event("BTN", "throw", 2).body, "try{partial();}finally{alert(\"Handler failed.\");}");
+  EXPECT_EQ(Event("BTN", "release", 3).body, "released;resumed;");
+  EXPECT_EQ(Event("BTN", "click", 4, "&n=4").body, "clicked(4);");
+  EXPECT_EQ(AjaxHandlerLog().Snapshot(),
+            (std::vector<std::string>{"wait:", "click:1", "throw:", "release:", "click:4"}));
+}
+
+TEST_F(AjaxProtocolTest, RePostRequestAnswersThePageThatPostsIntoTheSessionFrame) {
+  StartApp();
+  OpenSession();
+  TestResponse r = HttpGet(port_, "/HandleEvent?a=1&__EXECURL__=HandleEvent%3FObj%3DBTN%26x%3D%22%3E&b=2&_S_ID=" + id_);
+  EXPECT_EQ(r.status, 200);
+  EXPECT_NE(r.body.find("<html><form id=\"private\" method=\"POST\" action=\""), std::string::npos) << r.body;
+  EXPECT_NE(r.body.find("HandleEvent?Obj=BTN&amp;x=&quot;&gt;&amp;a=1&amp;b=2&amp;_S_ID=" + id_ + "\" target=\"FRM_" +
+                        id_ + "\"><script>document.getElementById(\"private\").submit();window.close();</script>"
+                        "</form></html>"),
+            std::string::npos)
+      << r.body;
+  EXPECT_EQ(AjaxHandlerLog().Snapshot().size(), 0u);
+}
+
+}  // namespace
+}  // namespace zel::test
