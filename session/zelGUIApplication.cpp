@@ -31,7 +31,10 @@ int VersionBit(int version, int first, int count, int bit) {
 
 // ---------------------------------------------------------------- cookies
 
-void TZelGUICookies::Load(const std::vector<http::TIdHTTPCookie>& cookies) { FCookies = cookies; }
+void TZelGUICookies::Load(const std::vector<http::TIdHTTPCookie>& cookies) {
+  FCookies = cookies;
+  FRequestScript.clear();
+}
 
 std::string TZelGUICookies::GetCookie(const std::string& name) const {
   for (const auto& cookie : FCookies)
@@ -60,7 +63,10 @@ void TZelGUICookies::SetCookie(const std::string& name, const std::string& value
   cookie.HttpOnly = httpOnly;
   if (std::find(FChangedNames.begin(), FChangedNames.end(), trimmed) == FChangedNames.end())
     FChangedNames.push_back(trimmed);
-  if (FIsAjax) FPendingScript += "document.cookie=" + QuoteJS(cookie.SetCookieText()) + ";";
+  if (!FIsAjax) return;
+  const std::string script = "document.cookie=" + QuoteJS(cookie.SetCookieText()) + ";";
+  FPendingScript += script;
+  FRequestScript += script;
 }
 
 std::string TZelGUICookies::Flush(http::TIdHTTPResponseInfo& response) {

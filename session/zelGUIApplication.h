@@ -17,6 +17,7 @@ class TZelGUISession;
 // each response (Set-Cookie headers on pages, "document.cookie=" script on Ajax answers).
 class TZelGUICookies {
  public:
+  // The cookies of a new request; the script of the previous one is forgotten.
   void Load(const std::vector<http::TIdHTTPCookie>& cookies);
   // The value of the cookie with that name, or "".
   std::string GetCookie(const std::string& name) const;
@@ -26,8 +27,11 @@ class TZelGUICookies {
   // The response step: with changes, the script for an Ajax answer (returned) or the changed
   // cookies copied into the response (page). Clears the changed flag.
   std::string Flush(http::TIdHTTPResponseInfo& response);
-  // Takes the pending script alone (the termination and restart answers run it before leaving).
+  // Takes the pending script alone (the termination page runs it before the page is replaced).
   std::string TakePendingScript();
+  // Every cookie script of the current request, taken or not: a restart answer replaces the answer
+  // that may already carry it.
+  const std::string& RequestScript() const { return FRequestScript; }
 
   bool FIsAjax = false;  // the current request is an Ajax request
 
@@ -40,6 +44,7 @@ class TZelGUICookies {
   std::vector<std::string> FChangedNames;
   bool FChanged = false;
   std::string FPendingScript;
+  std::string FRequestScript;
 };
 
 // Browser flag word bits, as the client information gives them.

@@ -312,9 +312,10 @@ void TZelGUISession::Home() {
 void TZelGUISession::BuildTerminationAnswer() {
   if (Module().ServerLimits().SessionRestrict() == srOnePerPC && FApplication)
     FApplication->Cookies().SetCookie(kSessionIdCookie, "", "/");
-  const std::string cookieScript = FApplication ? FApplication->Cookies().TakePendingScript() : std::string();
   ExpireIn(2);
+  // A restart answer or an error dialog stays; the cookie script goes with it.
   if (FRestart || FErrorShown) return;
+  const std::string cookieScript = FApplication ? FApplication->Cookies().TakePendingScript() : std::string();
   const std::string message = FTerminateMessage.empty() ? FMessageText : FTerminateMessage;
   std::string page;
   if (FMessageTemplate.empty()) {
@@ -330,7 +331,7 @@ void TZelGUISession::BuildTerminationAnswer() {
 }
 
 void TZelGUISession::BuildRestartAnswer() {
-  const std::string cookieScript = FApplication ? FApplication->Cookies().TakePendingScript() : std::string();
+  const std::string cookieScript = FApplication ? FApplication->Cookies().RequestScript() : std::string();
   ExpireIn(2);
   const std::string url = RestartURL(*this);
   const std::string leave = url.empty() ? "window.document.close();window.location.reload(true);"

@@ -337,6 +337,7 @@ TEST_F(SessionObjectTest, TheRestartScriptGoesToTheRestartURLOrReloads) {
   s.BuildRestartAnswer();
   EXPECT_EQ(s.Response.Text(),
             "_clat_();window.onunload=null;window.onbeforeunload=null;window.location=\"http://app.test:8077/app/\";");
+
   s.FSecure = true;
   s.FRefererURL = "https://ref.test/x?a=1";
   s.BuildRestartAnswer();
@@ -348,6 +349,17 @@ TEST_F(SessionObjectTest, TheRestartScriptGoesToTheRestartURLOrReloads) {
   EXPECT_EQ(s.Response.Text(),
             "_clat_();window.onunload=null;window.onbeforeunload=null;window.document.close();"
             "window.location.reload(true);");
+
+  // A cookie changed by the request (a new theme) survives into the restart answer, wherever the
+  // request's end put its script before.
+  http::TIdHTTPResponseInfo response;
+  auto ajax = AjaxRequest();
+  Serve(ajax, response);
+  s.Application()->Cookies().SetCookie("__current_theme", "gray");
+  s.BuildTerminationAnswer();
+  EXPECT_EQ(s.Application()->Cookies().Flush(response), "document.cookie=\"__current_theme=gray; path=/\";");
+  s.BuildRestartAnswer();
+  EXPECT_EQ(s.Response.Text().rfind("document.cookie=\"__current_theme=gray; path=/\";_clat_();", 0), 0u);
 }
 
 TEST_F(SessionObjectTest, URLsOfMethodsAndTheApplication) {
