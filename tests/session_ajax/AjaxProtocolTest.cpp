@@ -77,8 +77,15 @@ class AjaxProtocolTest : public ServerFixture {
     module_->SessionManager()->Sessions().ForEach([this](TIdExtSession& s) {
       session_ = dynamic_cast<TZelGUISession*>(&s);
       id_ = s.FSessionId;
+      seqFolder_ = session_ ? session_->FSeqFolder : std::string();
     });
     ASSERT_NE(session_, nullptr);
+  }
+
+  // The last completed sequence, read under the session's lock like the request threads do.
+  int LastSeq() {
+    std::lock_guard lock(session_->FLock);
+    return session_->LastSeq();
   }
 
   // An event request as the client runtime sends it; seq < 0 sends none.
@@ -93,6 +100,7 @@ class AjaxProtocolTest : public ServerFixture {
   }
 
   std::string id_;
+  std::string seqFolder_;
   TZelGUISession* session_ = nullptr;
 };
 
@@ -108,7 +116,7 @@ TEST_F(AjaxProtocolTest, RequestsAreServedInSequenceOrderWhateverOrderTheyArrive
   EXPECT_EQ(first.body, "clicked(1);");
   EXPECT_EQ(second.get().body, "clicked(2);");
   EXPECT_EQ(AjaxHandlerLog().Snapshot(), (std::vector<std::string>{"click:0", "click:1", "click:2"}));
-  EXPECT_EQ(session_->LastSeq(), 2);
+  EXPECT_EQ(LastSeq(), 2);
 }
 
 TEST_F(AjaxProtocolTest, RepeatedSequenceIsAnsweredFromTheCacheWithoutRunningItsHandlerAgain) {
@@ -118,7 +126,7 @@ TEST_F(AjaxProtocolTest, RepeatedSequenceIsAnsweredFromTheCacheWithoutRunningIts
   const TestResponse longAnswer = Event("BTN", "long", 1);
   ASSERT_EQ(longAnswer.status, 200);
   ASSERT_GT(longAnswer.body.size(), 256u);
-  EXPECT_TRUE(std::filesystem::exists(session_->FSeqFolder + "1"));
+  EXPECT_TRUE(std::filesystem::exists(seqFolder_ + "1"));
 
   // The client lost both answers and sends the requests again.
   EXPECT_EQ(Event("BTN", "click", 0, "&n=0&_f_=1").body, shortAnswer.body);
@@ -140,7 +148,7 @@ TEST_F(AjaxProtocolTest, LostSequenceRejectsTheNextOneThenGivesUpOnItAndGoesOn) 
   TestResponse givenUp = Event("BTN", "click", 2, "&n=2&_f_=1");
   EXPECT_EQ(givenUp.status, 401);
   EXPECT_EQ(givenUp.body, "F");
-  EXPECT_EQ(session_->LastSeq(), 2);
+  EXPECT_EQ(LastSeq(), 2);
 
   EXPECT_EQ(Event("BTN", "click", 3, "&n=3").body, "clicked(3);");
   EXPECT_EQ(AjaxHandlerLog().Snapshot(), (std::vector<std::string>{"click:0", "click:3"}));
@@ -235,7 +243,7 @@ TEST_F(AjaxProtocolTest, ParametersReachHandlersDecodedAndMalformedOnesDoNoHarm)
               "clicked(s);")
         << seq;
   EXPECT_EQ(Event("BTN", "click", 0, "&Evt=throw&n=0").body, "clicked(0);");
-  EXPECT_EQ(session_->LastSeq(), 0);
+  EXPECT_EQ(LastSeq(), 0);
 }
 
 TEST_F(AjaxProtocolTest, EndingSessionAnswersItsRequestThenRefusesFurtherOnesWith503) {
@@ -248,6 +256,24 @@ TEST_F(AjaxProtocolTest, EndingSessionAnswersItsRequestThenRefusesFurtherOnesWit
   EXPECT_EQ(refused.status, 503);
   EXPECT_EQ(refused.body, "");
   EXPECT_EQ(AjaxHandlerLog().Count("click"), 0);
+}
+
+TEST_F(AjaxProtocolTest, EventOfAPageWhoseMainFormIsGoneEndsTheSessionWithTheInvalidSessionMessage) {
+  StartApp();
+  OpenSession();
+  EXPECT_EQ(Event("BTN", "forget", 0).status, 200);
+  TestResponse last = Event("BTN", "click", 1, "&n=1");
+  EXPECT_NE(last.body.find(module_->ServerMessages().InvalidSessionMessage()), std::string::npos) << last.body;
+  EXPECT_EQ(Event("BTN", "click", 2, "&n=2").status, 503);
+  EXPECT_EQ(AjaxHandlerLog().Count("click"), 0);
+}
+
+TEST_F(AjaxProtocolTest, ComponentErrorsOfThePostEventStepAreShownAsOneAlert) {
+  StartApp();
+  OpenSession();
+  EXPECT_EQ(Event("BTN", "defer", 0).body,
+            "try{deferred();}finally{alert(\"Render : Btn1:TZelButton:bad size\\nTZelPanel:no parent.\");}");
+  EXPECT_EQ(Event("BTN", "click", 1, "&n=1").body, "clicked(1);");
 }
 
 TEST_F(AjaxProtocolTest, WaitingHandlerAnswersItsRequestAndResumesInTheRequestThatReleasesIt) {

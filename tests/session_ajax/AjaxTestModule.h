@@ -9,6 +9,8 @@
 //   release appends "released;"
 //   free    frees the mirror "TMP"
 //   end     ends the session
+//   forget  the main form is gone (as after a page of another session)
+//   defer   the forms' post-event step reports two component errors
 #pragma once
 
 #include <atomic>
@@ -72,6 +74,13 @@ class TAjaxTestMainModule : public IZelMainModule {
     AddMirror("TMP");
   }
 
+  void PostEvent() override {
+    if (!FDefer) return;
+    FDefer = false;
+    FSession.DeferError("Render", "Btn1:TZelButton", std::runtime_error("bad size"));
+    FSession.DeferError("", "TZelPanel", std::runtime_error("no parent"));
+  }
+
  private:
   // The session registry owns the mirror; freeing it takes it out of the registry.
   void AddMirror(const std::string& name) {
@@ -105,12 +114,18 @@ class TAjaxTestMainModule : public IZelMainModule {
       delete FSession.FindObject("TMP");
     } else if (event == "end") {
       FSession.Terminate("Bye");
+    } else if (event == "forget") {
+      FShown = false;
+    } else if (event == "defer") {
+      Emit("deferred();");
+      FDefer = true;
     }
   }
 
   TZelGUISession& FSession;
   const bool FSynchronous;
   bool FShown = false;
+  bool FDefer = false;
   bool FReleased = false;  // touched only by the session's handlers, one at a time
 };
 
