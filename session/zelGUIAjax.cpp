@@ -10,6 +10,7 @@
 // only): its field values are themselves encoded and each is decoded when the form spreads them
 // over its controls. "+" stays "+" as DecodeParam has it; the client runtime encodes blanks as %20.
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
@@ -280,6 +281,18 @@ class TSequencer {
   TEventRequest& r;
 };
 
+// Counts a request from its arrival to its completion: the session's destruction waits for zero.
+class TActiveRequest {
+ public:
+  explicit TActiveRequest(std::atomic<int>& count) : FCount(count) { ++FCount; }
+  ~TActiveRequest() { --FCount; }
+  TActiveRequest(const TActiveRequest&) = delete;
+  TActiveRequest& operator=(const TActiveRequest&) = delete;
+
+ private:
+  std::atomic<int>& FCount;
+};
+
 // Lets one waiting request re-check at once. Only finished requests pulse: a pass that keeps
 // waiting changes nothing another waiter needs, and waiters pulsing each other would spin.
 void PulseRequestEvent(TAutoResetEvent& event) {
@@ -378,24 +391,23 @@ void TZelGUISession::HandleRequest(http::TIdHTTPRequestInfo& request, http::TIdH
     sequencer.NoteArrival(request);
   }
 
-  ++FActiveRequests;
   std::exception_ptr failure;
-  for (;;) {
-    {
-      std::lock_guard lock(FLock);
-      const TPassResult result = sequencer.Decide(response);
-      if (result != TPassResult::Wait) {
-        if (result == TPassResult::Process) {
-          sequencer.LogProcessing();
-          failure = ServeRequest(r.Ajax, request, response);
-        }
-        sequencer.Finish(result);
-        break;
-      }
+  // One pass under the lock; false while the request has to wait.
+  auto finishedPass = [&] {
+    std::lock_guard lock(FLock);
+    const TPassResult result = sequencer.Decide(response);
+    if (result == TPassResult::Wait) return false;
+    if (result == TPassResult::Process) {
+      sequencer.LogProcessing();
+      failure = ServeRequest(r.Ajax, request, response);
     }
-    FRequestEvent.WaitFor(kWaitPollMs);
+    sequencer.Finish(result);
+    return true;
+  };
+  {
+    TActiveRequest active(FActiveRequests);
+    while (!finishedPass()) FRequestEvent.WaitFor(kWaitPollMs);
   }
-  --FActiveRequests;
   PulseRequestEvent(FRequestEvent);
   if (failure) std::rethrow_exception(failure);
   FinishResponse(request, response);
@@ -412,6 +424,7 @@ std::exception_ptr TZelGUISession::ServeRequest(bool ajax, http::TIdHTTPRequestI
   FCurrentRequest = &request;
   FCurrentResponse = &response;
   FIsUpload = IsMultipart(request);
+  FIsData = FIsUploadEvent = false;  // set again by the event routing
   FErrorShown = FDeferringErrors = false;
   FDeferredErrors.clear();
   FDeferredMessage.clear();
