@@ -3,6 +3,7 @@
 //
 // Environment (set by tests/browser/CMakeLists.txt, overridable by hand):
 //   ZEL_SERVER_BINARY  the server executable to copy and start (required)
+//   ZEL_TEST_APP_BINARY the test application (tests/browser_app), for startServer({ app: 'test' })
 //   ZELGUI_HOME        framework installation folder; falls back to ZEL_DEFAULT_HOME
 //   ZEL_NODE_MODULES   where playwright-core is installed (default <project>/.deps/node/node_modules)
 //   ZEL_CHROMIUM       the browser executable (default /usr/bin/chromium)
@@ -153,12 +154,17 @@ class TestServer {
   }
 }
 
+// The environment variable naming each server a test can start.
+const SERVER_BINARIES = { server: 'ZEL_SERVER_BINARY', test: 'ZEL_TEST_APP_BINARY' };
+
 // Copies the server binary into a fresh temp folder (its start folder), puts the named fixture
 // files (paths relative to tests/browser/fixtures/) into files/, starts it on a free port and
-// waits until it listens.
-export async function startServer({ files = [], args = [] } = {}) {
-  const binary = process.env.ZEL_SERVER_BINARY;
-  if (!binary) throw new Error('ZEL_SERVER_BINARY is not set');
+// waits until it listens. app 'test' starts the test application instead of the shipped server.
+export async function startServer({ files = [], args = [], app = 'server' } = {}) {
+  const variable = SERVER_BINARIES[app];
+  if (!variable) throw new Error(`unknown server application '${app}'`);
+  const binary = process.env[variable];
+  if (!binary) throw new Error(`${variable} is not set`);
   const dir = await fs.mkdtemp(path.join(os.tmpdir(), 'zel-server-'));
   const exe = path.join(dir, path.basename(binary));
   await fs.copyFile(binary, exe);

@@ -1,0 +1,35 @@
+// The test application's main module: what the session needs of the application (the main form,
+// the synchronous-operations setting, the time-out event), with log lines that let the browser
+// tests see when a session's application goes away.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "session/zelGUIAppClasses.h"
+
+namespace zel::testapp {
+
+class TTestMainForm;
+
+class TTestMainModule : public IZelMainModule {
+ public:
+  explicit TTestMainModule(TZelGUISession& session);
+  // Logs "Main module freed: " + session ID.
+  ~TTestMainModule() override;
+
+  bool EnableSynchronousOperations() const override;
+  bool HasMainForm() const override { return FMainForm != nullptr; }
+  bool HasLoginForm() const override { return false; }
+  void ShowForm(const std::string& formClass) override;
+  // Logs "Session timed out: " + session ID and lets the session go.
+  bool DoSessionTimeout(int& extendMs) override;
+
+ private:
+  void Log(const std::string& message);
+
+  TZelGUISession& FSession;
+  std::unique_ptr<TTestMainForm> FMainForm;
+};
+
+}  // namespace zel::testapp
