@@ -1,9 +1,10 @@
 # Entry points: make run, make test, make tsan, make bench. Each one installs what is missing first.
+# make run-test-app serves the test application of the browser tests (tests/browser_app) on port 8077.
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: setup run test tsan bench clean
+.PHONY: setup run run-test-app test tsan bench clean
 
 setup:
 	@bash tools/setup.sh
@@ -12,6 +13,11 @@ run: setup
 	@cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DZEL_BUILD_TESTS=OFF >/dev/null
 	@cmake --build build/release -j$(JOBS) --target zelgui-server
 	./build/release/app/zelgui-server $(ARGS)
+
+run-test-app: setup
+	@cmake -S . -B build/testapp -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build build/testapp -j$(JOBS) --target zelgui-test-app
+	./build/testapp/tests/browser_app/zelgui-test-app $(ARGS)
 
 test: setup
 	@cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DZEL_SANITIZE=asan >/dev/null
