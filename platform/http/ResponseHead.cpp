@@ -47,8 +47,17 @@ bool StatusAllowsBody(int status) { return status >= 200 && status != 204 && sta
 
 namespace {
 
+// Header text may come from the application or the client (a cookie value, a file name): line
+// breaks and other control characters become spaces, so no text can start a header of its own.
+void AppendHeaderText(std::string& out, std::string_view text) {
+  for (char c : text) out += (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == '\x7f' ? ' ' : c;
+}
+
 void AddHeader(std::string& out, std::string_view name, std::string_view value) {
-  out.append(name).append(": ").append(value).append("\r\n");
+  AppendHeaderText(out, name);
+  out.append(": ");
+  AppendHeaderText(out, value);
+  out.append("\r\n");
 }
 
 void AddIfSet(std::string& out, std::string_view name, const std::string& value) {
@@ -78,8 +87,8 @@ std::string ContentRangeValue(const TIdHTTPResponseInfo& response) {
 
 void AppendResponseHead(std::string& out, const TIdHTTPResponseInfo& response, const TResponseHeadInfo& info) {
   out.append("HTTP/1.1 ").append(std::to_string(response.ResponseNo)).append(" ");
-  out.append(response.ResponseText.empty() ? StandardReason(response.ResponseNo)
-                                           : std::string_view(response.ResponseText));
+  AppendHeaderText(out, response.ResponseText.empty() ? StandardReason(response.ResponseNo)
+                                                      : std::string_view(response.ResponseText));
   out.append("\r\n");
   AddHeader(out, "Connection", info.KeepAlive ? "keep-alive" : "close");
   bool allowsBody = StatusAllowsBody(response.ResponseNo);

@@ -115,6 +115,25 @@ TEST(ResponseHead, WritesEveryField) {
             "Date: DATE\r\n\r\n");
 }
 
+TEST(ResponseHead, LineBreaksInHeaderTextCannotStartAHeader) {
+  TIdHTTPResponseInfo r;
+  r.ResponseText = "OK\r\nX-Evil: 1";
+  r.ContentDisposition = "attachment\r\nSet-Cookie: a=b";
+  TIdHTTPCookie cookie;
+  cookie.Name = "n";
+  cookie.Value = "v\r\n\r\n<script>";
+  cookie.Path = "/";
+  r.Cookies.push_back(cookie);
+  r.CustomHeaders.push_back({"X-A\nX-B", "c\rd"});
+  std::string head;
+  AppendResponseHead(head, r, {0, false, "", "D"});
+  EXPECT_EQ(head.find("\r\nX-Evil"), std::string::npos) << head;
+  EXPECT_EQ(head.find("\r\nSet-Cookie: a=b"), std::string::npos) << head;
+  EXPECT_EQ(head.find("\r\n<script>"), std::string::npos) << head;
+  EXPECT_EQ(head.find("\nX-B"), std::string::npos) << head;
+  EXPECT_NE(head.find("Set-Cookie: n=v    <script>; path=/\r\n"), std::string::npos) << head;
+}
+
 TEST(ResponseHead, CharsetReasonAndBodylessStatus) {
   TIdHTTPResponseInfo r;
   r.ContentType = "text/html; charset=iso-8859-1";
