@@ -55,23 +55,6 @@ std::string ExtensionOf(const std::string& path) {
   return dot == std::string::npos ? std::string() : LowerCase(name.substr(dot));
 }
 
-// A file name taken from the request goes into an HTML page as text, never as markup.
-std::string HtmlText(const std::string& text) {
-  std::string r;
-  r.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '<': r += "&lt;"; break;
-      case '>': r += "&gt;"; break;
-      case '&': r += "&amp;"; break;
-      case '"': r += "&quot;"; break;
-      case '\'': r += "&#39;"; break;
-      default: r += c;
-    }
-  }
-  return r;
-}
-
 // The "Range" header of a download: everything up to the first "=" dropped, then start-end, each
 // -1 when empty or not a number.
 void ParseRange(const std::string& header, int64_t& start, int64_t& end) {
@@ -423,7 +406,7 @@ void TZelGUIDispatcher::RefuseFile(const TIdHTTPRequestInfo& request, TIdHTTPRes
   const std::string message = "Access denied: " + fileName + ".";
   response.ResponseNo = 401;
   response.ContentType = "text/html";
-  response.ContentText = "<html>Access denied: " + HtmlText(fileName) + ".</html>";
+  response.ContentText = "<html>Access denied: " + HtmlEscape(fileName) + ".</html>";
   module_.Log().Log("HandleFileRequest[" + request.RemoteIP + "]", message);
 }
 
@@ -462,7 +445,7 @@ void TZelGUIDispatcher::HandleFileRequest(TIdHTTPRequestInfo& request, TIdHTTPRe
   if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     response.ResponseNo = 404;
     response.ContentType = "text/html";
-    response.ContentText = "<html>File " + HtmlText(fileName) + " not found.</html>";
+    response.ContentText = "<html>File " + HtmlEscape(fileName) + " not found.</html>";
     module_.Log().Log("HandleFileRequest[" + request.RemoteIP + "]", "File not found: " + file);
     return;
   }
