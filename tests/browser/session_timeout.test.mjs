@@ -53,3 +53,14 @@ test('an event of a timed-out session is refused as an invalid session', async (
   await expectMessage(page, 'Hello #1');
   await page.close();
 });
+
+test('a timed-out session whose handler waits for the browser is purged', async () => {
+  const { page } = await openApp(browser, server);
+  const id = await sessionId(page);
+  await clickButton(page, 'Wait');
+  await page.locator('.x-btn').filter({ hasText: 'Waiting...' }).waitFor();
+  // The purge ends the wait on the worker before the session's objects go.
+  await waitForLogLine(`Session timed out: ${id}`, PURGE_WAIT_MS);
+  await waitForLogLine(`Main module freed: ${id}`, PURGE_WAIT_MS);
+  await page.close();
+});
