@@ -415,7 +415,8 @@ void TZelGUISession::HandleRequest(http::TIdHTTPRequestInfo& request, http::TIdH
 
 // Serves the request: the session's per-request set-up, then the base handling, with this session
 // and its application current on the thread. An exception that escapes becomes an alert for an
-// Ajax request; any other request returns it, to be raised once the lock is released.
+// Ajax request and for the first page; any other request returns it, to be raised once the lock is
+// released.
 std::exception_ptr TZelGUISession::ServeRequest(bool ajax, http::TIdHTTPRequestInfo& request,
                                                 http::TIdHTTPResponseInfo& response) {
   TSessionScope sessionScope(this);
@@ -439,6 +440,14 @@ std::exception_ptr TZelGUISession::ServeRequest(bool ajax, http::TIdHTTPRequestI
       Response.Clear();
       OnError(e, e.what());
       response.ContentText = CleanResponse();
+      Response.Clear();
+    } else if (GetPathInfo().empty()) {
+      // The first page still comes, with the error as its alert (say, an application without a
+      // main form), so the browser shows why instead of a bare server error.
+      Response.Clear();
+      OnError(e, e.what());
+      SetPageHeaders();
+      response.ContentText = BuildPage(CleanResponse());
       Response.Clear();
     } else {
       failure = std::current_exception();

@@ -104,6 +104,16 @@ class AjaxProtocolTest : public ServerFixture {
   TZelGUISession* session_ = nullptr;
 };
 
+TEST_F(AjaxProtocolTest, FirstPageOfAnApplicationWithoutMainFormIsThePageWithTheError) {
+  StartApp();
+  SetMainFormClass("");
+  TestResponse page = HttpGet(port_, "/");
+  SetMainFormClass("TAjaxTestForm");
+  EXPECT_EQ(page.status, 200);
+  EXPECT_NE(page.body.find("ext-all.js"), std::string::npos);
+  EXPECT_NE(page.body.find("alert(\"Application MainForm not found.\")"), std::string::npos) << page.body;
+}
+
 TEST_F(AjaxProtocolTest, RequestsAreServedInSequenceOrderWhateverOrderTheyArriveIn) {
   StartApp();
   OpenSession();
