@@ -15,6 +15,7 @@
 #include "platform/http/HttpTypes.h"
 #include "server/zelGUIDispatcher.h"
 #include "server/zelGUIServer.h"
+#include "server/zelGUISessionManager.h"
 #include "server/zelGUIServerUtils.h"
 #include "server/zelLogger.h"
 #include "session/zelGUIAnswerCache.h"
@@ -292,6 +293,9 @@ void TZelGUISession::RecordRequest() {
 void TZelGUISession::Home() {
   ResetSequence(*this);
   if (!FApplication || (!FIsMonitor && !FMainModule) || (FMainModule && FMainModule->HasMainForm())) {
+    // A handler of the old page may be waiting on the worker with the forms on its stack: unwind it
+    // before they go.
+    if (TZelGUISessionManager* manager = Module().SessionManager()) manager->DetachWorker(*this, true);
     FMainModule.reset();
     FApplication.reset();
     CreateApplication(*this, *FCurrentRequest, false);

@@ -99,6 +99,21 @@ test('a handler waiting for a later event leaves the page working and resumes on
   await page.close();
 });
 
+test('reloading the page of a session whose handler waits unwinds that handler first', async () => {
+  const { page } = await openApp(browser, server);
+  const id = await sessionId(page);
+  await clickButton(page, 'Wait');
+  await page.locator('.x-btn').filter({ hasText: 'Waiting...' }).waitFor();
+  // The same session's first page again: its forms are made anew while the old handler waited.
+  await page.goto(server.url + '?_S_ID=' + id);
+  await page.waitForFunction(
+    () => !!window.Ext && Ext.ComponentQuery.query('window[title="zelGUI Test Application"]').length === 1);
+  assert.equal(await sessionId(page), id);
+  await clickButton(page, 'Hello');
+  await expectMessage(page, 'Hello #1');
+  await page.close();
+});
+
 test('a session terminated by the server shows the termination page', async () => {
   const { page } = await openApp(browser, server);
   await clickButton(page, 'Terminate');
