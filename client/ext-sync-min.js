@@ -266,8 +266,15 @@ function AjaxSuccess(response) {
 }
 
 // A request failed for good: the server cannot be reached or refused it.
+// A 500 answer carries the server's own message (an invalid or timed-out session, a limit): that
+// text is shown; any other failure shows _ajxflerr with the status.
 function AjaxFailure(response) {
   _ajxerr = true;
+  var serverText = response && response.status === 500 && response.responseText;
+  if (serverText) {
+    zelShowAjaxError(String(serverText).replace(/<[^>]*>/g, ''));
+    return;
+  }
   var status = response && response.status ? ' (' + response.status + ')' : '';
   zelShowAjaxError(_ajxflerr + status);
 }

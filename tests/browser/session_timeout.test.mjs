@@ -41,8 +41,8 @@ test('an event of a timed-out session is refused as an invalid session', async (
   const response = await answer;
   assert.equal(response.status(), 500);
   assert.equal(await response.text(), 'Invalid session or session Timeout.');
-  // The page reports that the server could not serve the event.
-  await expectMessage(page, 'Communication Error (500)');
+  // The page shows the server's invalid-session message.
+  await expectMessage(page, 'Invalid session or session Timeout.');
 
   // Loading the application again starts a new session.
   await page.reload();
