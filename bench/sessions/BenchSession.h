@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -57,5 +58,8 @@ class TBenchSession : public TIdExtSession {
   std::unordered_set<std::string> FReleased;  // touched by one thread at a time: the worker
   std::atomic<int> FEventsRun{0};
 };
+
+// The session class the session benchmarks install in their module.
+inline std::unique_ptr<TIdExtSession> NewBenchSession() { return std::make_unique<TBenchSession>(); }
 
 }  // namespace zel::bench

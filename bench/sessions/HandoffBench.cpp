@@ -11,8 +11,9 @@
 #include <functional>
 #include <thread>
 
-#include "bench/sessions/BenchModule.h"
-#include "bench/sessions/Measure.h"
+#include "bench/sessions/BenchSession.h"
+#include "bench/support/BenchModule.h"
+#include "bench/support/Measure.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -67,7 +68,7 @@ class TEchoThread {
 int main(int argc, char** argv) {
   const int samples = argc > 1 ? std::max(100, std::atoi(argv[1])) : 20000;
   test::TempFolder folder;
-  TBenchModule module(folder.Path(), "");
+  TBenchModule module(folder.Path(), "", NewBenchSession);
   if (!module.Run()) {
     std::fprintf(stderr, "the server module did not start\n");
     return 1;

@@ -25,9 +25,10 @@
 #include <thread>
 #include <vector>
 
-#include "bench/sessions/BenchModule.h"
-#include "bench/sessions/KeepAliveClient.h"
-#include "bench/sessions/Measure.h"
+#include "bench/sessions/BenchSession.h"
+#include "bench/support/BenchModule.h"
+#include "bench/support/KeepAliveClient.h"
+#include "bench/support/Measure.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Signals.h"
 #include "tests/support/TempFolder.h"
@@ -104,7 +105,7 @@ void MeasureSessionRate(uint16_t port, int connections, double seconds) {
 
 int RunCreate(double seconds) {
   test::TempFolder folder;
-  TBenchModule module(folder.Path(), "");
+  TBenchModule module(folder.Path(), "", NewBenchSession);
   if (!module.Run()) return 1;
   MeasureIdleSessionMemory(module.ListeningPort());
   std::printf("new sessions per second (GET \"/\", %.0f s per run)\n", seconds);
@@ -165,7 +166,8 @@ int RunParked(int count) {
     return 1;
   }
   test::TempFolder folder;
-  TBenchModule module(folder.Path(), "  ServerLimits.ThreadPoolSize = " + std::to_string(count + 100) + "\n");
+  TBenchModule module(folder.Path(), "  ServerLimits.ThreadPoolSize = " + std::to_string(count + 100) + "\n",
+                      NewBenchSession);
   if (!module.Run()) return 1;
   const uint16_t port = module.ListeningPort();
   TZelGUISessionManager& manager = module.Manager();
@@ -278,7 +280,8 @@ void PurgeParkedSessions(TBenchModule& module, int count) {
 
 int RunPurge(int parked) {
   test::TempFolder folder;
-  TBenchModule module(folder.Path(), "  ServerLimits.ThreadPoolSize = " + std::to_string(parked + 100) + "\n");
+  TBenchModule module(folder.Path(), "  ServerLimits.ThreadPoolSize = " + std::to_string(parked + 100) + "\n",
+                      NewBenchSession);
   if (!module.Run()) return 1;
   PurgeIdleSessions(module);
   PurgeParkedSessions(module, parked);

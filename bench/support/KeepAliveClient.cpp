@@ -1,4 +1,4 @@
-#include "bench/sessions/KeepAliveClient.h"
+#include "bench/support/KeepAliveClient.h"
 
 #include <utility>  // Boost 1.74's Asio uses std::exchange without including it
 

@@ -1,12 +1,10 @@
-// The server module the session benchmarks run in process: a start folder given by the caller (a
+// The server module the HTTP benchmarks run in process: a start folder given by the caller (a
 // temporary one that outlives the module), a free loopback port, keep-alive on, no session limit,
-// an hour's session time-out, the bench session class, and the property lines of the run.
+// an hour's session time-out, the caller's session class, and the property lines of the run.
 #pragma once
 
-#include <memory>
 #include <string>
 
-#include "bench/sessions/BenchSession.h"
 #include "server/zelGUIServer.h"
 
 namespace zel::bench {
@@ -14,12 +12,13 @@ namespace zel::bench {
 class TBenchModule : public TZelGUIServerModule {
  public:
   // lines: extra property lines of the module description, each "  Name = value\n".
-  TBenchModule(std::string folder, std::string lines) : FFolder(std::move(folder)), FLines(std::move(lines)) {}
+  TBenchModule(std::string folder, std::string lines, TSessionClass sessionClass)
+      : FFolder(std::move(folder)), FLines(std::move(lines)), FSessionClass(std::move(sessionClass)) {}
 
-  // Starts listening and installs the bench session class; false when no port was bound.
+  // Starts listening and installs the session class; false when no port was bound.
   bool Run() {
     Start({});
-    SetSessionClass([] { return std::make_unique<TBenchSession>(); });
+    SetSessionClass(FSessionClass);
     return ListeningPort() != 0;
   }
   TZelGUISessionManager& Manager() { return *SessionManager(); }
@@ -28,7 +27,7 @@ class TBenchModule : public TZelGUIServerModule {
   void FirstInitHook() override {
     SetServerModule(this);
     SetStartFolder(FFolder);
-    SetModuleName("sessionbench");
+    SetModuleName("zelbench");
   }
   std::string StoredDescription() const override {
     return "object ZelServerModule: TZelServerModule\n"
@@ -43,6 +42,7 @@ class TBenchModule : public TZelGUIServerModule {
  private:
   std::string FFolder;
   std::string FLines;
+  TSessionClass FSessionClass;
 };
 
 }  // namespace zel::bench

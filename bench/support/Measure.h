@@ -1,4 +1,4 @@
-// What the session benchmarks read off the process and off their timing loops: resident memory
+// What the benchmarks read off the process and off their timing loops: resident memory
 // (/proc/self/statm), the thread count (/proc/self/status) and latency percentiles.
 #pragma once
 
