@@ -6,6 +6,7 @@
 #include <string>
 
 #include "server/zelGUIServer.h"
+#include "server/zelGUISessionManager.h"
 
 namespace zel::bench {
 

@@ -36,6 +36,7 @@ bool TKeepAliveClient::Connect() {
 TBenchResponse TKeepAliveClient::Get(const std::string& target) {
   bhttp::request<bhttp::empty_body> request{bhttp::verb::get, target, 11};
   request.set(bhttp::field::host, "127.0.0.1:" + std::to_string(FPort));
+  for (const auto& [name, value] : FHeaders) request.set(name, value);
   request.keep_alive(true);
   // A kept connection the server has closed fails on write or read: one retry on a new one. A
   // failure on a fresh connection is not retried (the request may have been served).

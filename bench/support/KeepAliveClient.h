@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace zel::bench {
 
@@ -21,6 +23,8 @@ class TKeepAliveClient {
   TKeepAliveClient& operator=(const TKeepAliveClient&) = delete;
 
   TBenchResponse Get(const std::string& target);
+  // A header sent with every later request (e.g. "Accept-Encoding" as a browser sends it).
+  void AddHeader(std::string name, std::string value) { FHeaders.emplace_back(std::move(name), std::move(value)); }
   // Connections opened so far (1 when keep-alive held throughout).
   int Connects() const { return FConnects; }
 
@@ -31,6 +35,7 @@ class TKeepAliveClient {
   uint16_t FPort;
   int FConnects = 0;
   std::unique_ptr<TConnection> FConnection;
+  std::vector<std::pair<std::string, std::string>> FHeaders;
 };
 
 }  // namespace zel::bench
