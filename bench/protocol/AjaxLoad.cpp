@@ -255,7 +255,11 @@ int RunAll(const TSettings& settings) {
     }
   }
   std::printf("\nfirst page: %zu bytes plain, %zu bytes gzip\n", pageBytes[0], pageBytes[1]);
-  std::printf("sessions alive at the end: %d\n", module.Manager().Sessions().Count());
+  const int sessions = module.Manager().Sessions().Count();
+  const auto start = Clock::now();
+  module.Shutdown();  // ends every session: each frees its application and deletes its cache folder
+  std::printf("shutdown with %d sessions: %.1f s\n", sessions,
+              std::chrono::duration<double>(Clock::now() - start).count());
   return problems == 0 ? 0 : 1;
 }
 
