@@ -19,7 +19,6 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "jsmodel/ExtBridgeUtils.h"
@@ -293,14 +292,6 @@ class TActiveRequest {
   std::atomic<int>& FCount;
 };
 
-// Lets one waiting request re-check at once. Only finished requests pulse: a pass that keeps
-// waiting changes nothing another waiter needs, and waiters pulsing each other would spin.
-void PulseRequestEvent(TAutoResetEvent& event) {
-  event.SetEvent();
-  std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  event.ResetEvent();
-}
-
 // The server's part after the answer is final: compression and the bytes-sent statistics.
 void FinishResponse(const http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response) {
   TZelGUIServerModule& module = *ServerModule();
@@ -406,9 +397,15 @@ void TZelGUISession::HandleRequest(http::TIdHTTPRequestInfo& request, http::TIdH
   };
   {
     TActiveRequest active(FActiveRequests);
-    while (!finishedPass()) FRequestEvent.WaitFor(kWaitPollMs);
+    while (true) {
+      const uint64_t seen = FRequestEvent.Generation();
+      if (finishedPass()) break;
+      FRequestEvent.WaitFor(kWaitPollMs, seen);
+    }
   }
-  PulseRequestEvent(FRequestEvent);
+  // Every waiting request re-checks its turn at once. Only finished requests pulse: a pass that
+  // keeps waiting changes nothing another waiter needs, and waiters pulsing each other would spin.
+  FRequestEvent.Pulse();
   if (failure) std::rethrow_exception(failure);
   FinishResponse(request, response);
 }

@@ -35,13 +35,6 @@ uint64_t TickMs() {
   return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-// Set, short pause, reset: the waiting requests of the session re-check their turn.
-void Pulse(TAutoResetEvent& event) {
-  event.SetEvent();
-  std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  event.ResetEvent();
-}
-
 // The first comma-separated entry, trimmed.
 std::string FirstListEntry(const std::string& list) { return Trim(list.substr(0, list.find(','))); }
 
@@ -157,7 +150,7 @@ TZelGUISession::TZelGUISession() = default;
 TZelGUISession::~TZelGUISession() {
   try {
     FTerminating = true;
-    Pulse(FRequestEvent);
+    FRequestEvent.Pulse();
     // The session manager has detached the worker already; requests still on their way out of
     // HandleRequest hold pointers into this session.
     while (FActiveRequests.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -89,7 +89,7 @@ class TZelGUISession : public TExtThread {
   std::unique_ptr<IZelMainModule> FMainModule;
   std::string FMainFormClass, FLoginFormClass;
   std::recursive_mutex FLock;            // held while a request is processed
-  TAutoResetEvent FRequestEvent;         // pulsed after every request: waiting requests re-check
+  TPulseEvent FRequestEvent;             // pulsed after every request: waiting requests re-check
   TAutoResetEvent FSyncEvent;
   std::atomic<int> FActiveRequests{0};
   int FCurrentSeq = -1, FLastSeq = -1, FReceivedSeq = -1;

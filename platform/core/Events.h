@@ -1,10 +1,12 @@
-// An auto-reset event: a signal releases exactly one waiter (or the next one to wait), and waiting
-// consumes the signal. The session hand-over between request threads and worker threads is built
-// on these.
+// Events between threads. TAutoResetEvent: a signal releases exactly one waiter (or the next one
+// to wait), and waiting consumes the signal; the session hand-over between request threads and
+// worker threads is built on these. TPulseEvent: a pulse wakes every thread waiting at that moment
+// and leaves nothing behind for later waiters.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 
 namespace zel {
@@ -47,6 +49,33 @@ class TAutoResetEvent {
   std::mutex mutex_;
   std::condition_variable cond_;
   bool signalled_ = false;
+};
+
+// Waiters read Generation() before they check their condition and pass it to WaitFor, so a pulse
+// that comes between the check and the wait is not missed.
+class TPulseEvent {
+ public:
+  void Pulse() {
+    std::lock_guard lock(mutex_);
+    ++generation_;
+    cond_.notify_all();
+  }
+
+  uint64_t Generation() {
+    std::lock_guard lock(mutex_);
+    return generation_;
+  }
+
+  // True when a pulse came after seenGeneration was read, within ms milliseconds.
+  bool WaitFor(long ms, uint64_t seenGeneration) {
+    std::unique_lock lock(mutex_);
+    return cond_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return generation_ != seenGeneration; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cond_;
+  uint64_t generation_ = 0;
 };
 
 }  // namespace zel
