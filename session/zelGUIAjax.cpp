@@ -443,6 +443,11 @@ std::exception_ptr TZelGUISession::ServeRequest(bool ajax, http::TIdHTTPRequestI
       // main form), so the browser shows why instead of a bare server error.
       Response.Clear();
       OnError(e, e.what());
+      try {
+        PrepareThemeSheets();  // set-up stopped before the page's style sheets and icon
+      } catch (const std::exception&) {
+        // The page comes without them; the error it shows is the one that matters.
+      }
       SetPageHeaders();
       response.ContentText = BuildPage(CleanResponse());
       Response.Clear();

@@ -189,12 +189,38 @@ std::string CustomCSS(const std::vector<std::string>& lines) {
   return "<style type=\"text/css\">" + css + "</style>";
 }
 
-// Writes the server module's icon as favicon.ico into the session's cache folder (option
-// foLocalCache) or the shared one, once, and returns the page's link to it; empty without an icon
-// or with the link switched off. The program has no icon resource of its own to fall back on.
+// The program's own 16 x 16 icon, the page's favicon when the server module names none: Linux
+// programs carry no icon resource, so it is drawn here (a white "Z" on blue). Without any icon the
+// browser would ask for /favicon.ico and log the miss.
+std::string ProgramIcon() {
+  constexpr int kSize = 16;
+  const auto word = [](std::string& out, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  const uint32_t pixelBytes = kSize * kSize * 4, maskBytes = kSize * 4;
+  std::string ico;
+  word(ico, 0, 2), word(ico, 1, 2), word(ico, 1, 2);                  // an icon file with one image
+  word(ico, kSize, 1), word(ico, kSize, 1), word(ico, 0, 2), word(ico, 1, 2), word(ico, 32, 2);
+  word(ico, 40 + pixelBytes + maskBytes, 4), word(ico, 22, 4);        // its size and offset
+  word(ico, 40, 4), word(ico, kSize, 4), word(ico, 2 * kSize, 4);     // bitmap header (height doubled)
+  word(ico, 1, 2), word(ico, 32, 2), word(ico, 0, 4), word(ico, pixelBytes + maskBytes, 4);
+  word(ico, 0, 4), word(ico, 0, 4), word(ico, 0, 4), word(ico, 0, 4);
+  for (int row = kSize - 1; row >= 0; --row) {  // bottom-up rows, BGRA
+    for (int col = 0; col < kSize; ++col) {
+      const bool inZ = col >= 3 && col <= 12 && (row == 3 || row == 12 || row + col == 15);
+      word(ico, inZ ? 0xFFFFFFFFu : 0xFFC06515u, 4);
+    }
+  }
+  ico.append(maskBytes, '\0');  // every pixel drawn: the alpha channel decides
+  return ico;
+}
+
+// Writes the server module's icon (else the program's) as favicon.ico into the session's cache
+// folder (option foLocalCache) or the shared one, once, and returns the page's link to it; empty
+// with the link switched off.
 std::string FaviconLink(TZelGUIServerModule& module, const TZelCacheOwner& owner) {
-  const std::string& icon = module.Favicon();
-  if (icon.empty() || !module.FaviconOptions().Contains(foVisible)) return {};
+  if (!module.FaviconOptions().Contains(foVisible)) return {};
+  const std::string icon = module.Favicon().empty() ? ProgramIcon() : module.Favicon();
   const bool shared = !module.FaviconOptions().Contains(foLocalCache);
   TZelGUICacheFiles files(module);
   const TZelCacheFile file = files.NewCacheFileName(owner, shared, "ico", false, "", "favicon");

@@ -2,6 +2,8 @@
 // scripts, the page text around the first script, and its response headers.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -110,7 +112,7 @@ TEST_F(PageTest, TypicalDesktopPage) {
       "<meta http-equiv=\"cache-control\" content=\"no-cache\">\r\n"
       "<meta http-equiv=\"pragma\" content=\"no-cache\">\r\n"
       "<meta http-equiv=\"expires\" content=\"-1\">\r\n"
-      "\r\n\r\n"
+      "<link REL=\"SHORTCUT ICON\" HREF=\"/cache/zeltest_bin/SID1/favicon.ico\">\r\n\r\n"
       "<link rel=stylesheet href=\"/zel-0.1.0.0/css/zel-ext.css\" />\r\n"
       "<link rel=stylesheet href=\"/ext-6.2.0.981/resources/css/ext-all.css\" />\r\n"
       "<script src=\"/ext-6.2.0.981/ext-all.js\"></script>\r\n"
@@ -380,7 +382,8 @@ TEST_F(PageTest, CustomMetaCssAndHtml) {
         "  CustomCSS.Strings = (\n    '  .x{color:red}'\n    '.y{color:blue}  ')\n");
   session_->FCustomHTML = "<div id=extra></div>";
   const std::string page = Page();
-  EXPECT_NE(page.find("<meta http-equiv=\"expires\" content=\"-1\">\r\n\r\n<meta name=\"a\" content=\"1\">\r\n<link"),
+  EXPECT_NE(page.find("<meta http-equiv=\"expires\" content=\"-1\">\r\n" + session_->FFaviconLink +
+                      "\r\n<meta name=\"a\" content=\"1\">\r\n<link"),
             std::string::npos);
   EXPECT_NE(page.find("<style type=\"text/css\">.x{color:red}\r\n.y{color:blue}</style>\r\n</head>"),
             std::string::npos);
@@ -413,10 +416,15 @@ TEST_F(PageTest, FaviconWrittenOnceIntoTheChosenCacheFolder) {
   session_->PrepareThemeSheets();
   EXPECT_EQ(session_->FFaviconLink, "");
 
+  // Without an icon of the module's, the program's own: a 16 x 16 icon file.
+  std::remove(sessionFile.c_str());
   module_->SetFavicon("");
   module_->SetFaviconOptions({foVisible, foLocalCache});
   session_->PrepareThemeSheets();
-  EXPECT_EQ(session_->FFaviconLink, "");
+  EXPECT_EQ(session_->FFaviconLink, "<link REL=\"SHORTCUT ICON\" HREF=\"/cache/zeltest_bin/SID1/favicon.ico\">");
+  const std::string programIcon = ReadFile(sessionFile);
+  ASSERT_EQ(programIcon.size(), 6u + 16u + 40u + 16u * 16u * 4u + 16u * 4u);
+  EXPECT_EQ(programIcon.substr(0, 8), std::string("\0\0\1\0\1\0\x10\x10", 8));
 }
 
 TEST_F(PageTest, NoCacheHeaders) {
