@@ -54,11 +54,25 @@ test('an event of a timed-out session is refused as an invalid session', async (
   await page.close();
 });
 
+// Opens the application and starts a waiting handler. On a busy machine the one-second session may
+// time out between its page and the click; then a new page is tried.
+async function openWaitingSession() {
+  for (let attempt = 1; ; ++attempt) {
+    const { page } = await openApp(browser, server);
+    const id = await sessionId(page);
+    await clickButton(page, 'Wait');
+    try {
+      await page.locator('.x-btn').filter({ hasText: 'Waiting...' }).waitFor({ timeout: 10000 });
+      return { page, id };
+    } catch (error) {
+      await page.close();
+      if (attempt === 3) throw error;
+    }
+  }
+}
+
 test('a timed-out session whose handler waits for the browser is purged', async () => {
-  const { page } = await openApp(browser, server);
-  const id = await sessionId(page);
-  await clickButton(page, 'Wait');
-  await page.locator('.x-btn').filter({ hasText: 'Waiting...' }).waitFor();
+  const { page, id } = await openWaitingSession();
   // The purge ends the wait on the worker before the session's objects go.
   await waitForLogLine(`Session timed out: ${id}`, PURGE_WAIT_MS);
   await waitForLogLine(`Main module freed: ${id}`, PURGE_WAIT_MS);
