@@ -452,9 +452,7 @@ void TZelGUISessionManager::DetachWorker(TIdExtSession& session, bool wait) {
 }
 
 bool TZelGUISessionManager::RunOnWorker(TIdExtSession& session, TExtObject* target, const std::string& eventText) {
-  session.FEventTick = static_cast<uint64_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-          .count());
+  session.FEventTick = static_cast<uint64_t>(TickMs());
   TZelSessionWorkerThread* worker = GetSessionWorker(session);
   if (!worker) return false;
   worker->QueueEvent(target, eventText);

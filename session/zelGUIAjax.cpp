@@ -45,11 +45,6 @@ constexpr int kMaxFailedAttempts = 32;        // re-sends of a lost sequence bef
 constexpr std::string_view kRePostMarker = "__EXECURL__";
 constexpr std::string_view kBase64Prefix = "___BASE64___";
 
-int64_t TickMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 std::string Dec(int64_t n) { return std::to_string(n); }
 
 // "_seq_" is hexadecimal; absent, malformed or out of range gives -1 (no ordering).

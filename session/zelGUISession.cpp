@@ -30,11 +30,6 @@ constexpr const char* kEventsWithoutObject =
     "hide;close;beforeclose;timer;move;resize;deactivate;maximize;vpsize;activate;celldblclick;cellclick;select;"
     "blurchange;blur;focus";
 
-uint64_t TickMs() {
-  using namespace std::chrono;
-  return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
 // The first comma-separated entry, trimmed.
 std::string FirstListEntry(const std::string& list) { return Trim(list.substr(0, list.find(','))); }
 
@@ -213,9 +208,9 @@ void TZelGUISession::Restart() { FRestart = FTerminating = true; }
 
 void TZelGUISession::ExpireIn(int seconds) { TExtThread::ExpireIn(seconds); }
 
-void TZelGUISession::Touch() { FActivityTick = TickMs(); }
+void TZelGUISession::Touch() { FActivityTick = static_cast<uint64_t>(TickMs()); }
 
-int64_t TZelGUISession::IdleMilliseconds() const { return int64_t(TickMs() - FActivityTick.load()); }
+int64_t TZelGUISession::IdleMilliseconds() const { return TickMs() - static_cast<int64_t>(FActivityTick.load()); }
 
 void TZelGUISession::Log(const std::string& text, const std::string& tag) {
   TZelGUIServerModule* module = ServerModule();

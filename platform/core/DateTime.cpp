@@ -99,6 +99,11 @@ std::chrono::system_clock::time_point FromLocalDateTime(TDateTime t) {
   return std::chrono::system_clock::from_time_t(secs) + std::chrono::milliseconds(p.msec);
 }
 
+int64_t TickMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 TDateTime Now() { return ToLocalDateTime(std::chrono::system_clock::now()); }
 
 int64_t MilliSecondsBetween(TDateTime a, TDateTime b) {

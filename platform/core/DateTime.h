@@ -20,6 +20,8 @@ struct DateTimeParts {
 };
 
 TDateTime Now();  // local time
+// Milliseconds of a monotonic clock, for measuring durations (never goes back with the wall clock).
+int64_t TickMs();
 TDateTime EncodeDateTime(const DateTimeParts& p);
 DateTimeParts DecodeDateTime(TDateTime t);
 
