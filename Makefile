@@ -3,6 +3,8 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 ARGS ?=
+# ccache, when the machine has it, makes rebuilds in fresh build folders fast.
+LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 
 .PHONY: setup run run-test-app test tsan bench clean
 
@@ -10,27 +12,27 @@ setup:
 	@bash tools/setup.sh
 
 run: setup
-	@cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DZEL_BUILD_TESTS=OFF >/dev/null
+	@cmake -S . -B build/release $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release -DZEL_BUILD_TESTS=OFF >/dev/null
 	@cmake --build build/release -j$(JOBS) --target zelgui-server
 	./build/release/app/zelgui-server $(ARGS)
 
 run-test-app: setup
-	@cmake -S . -B build/testapp -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake -S . -B build/testapp $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build build/testapp -j$(JOBS) --target zelgui-test-app
 	./build/testapp/tests/browser_app/zelgui-test-app $(ARGS)
 
 test: setup
-	@cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DZEL_SANITIZE=asan >/dev/null
+	@cmake -S . -B build/asan $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug -DZEL_SANITIZE=asan >/dev/null
 	@cmake --build build/asan -j$(JOBS)
 	cd build/asan && ctest --output-on-failure -j$(JOBS)
 
 tsan: setup
-	@cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DZEL_SANITIZE=tsan >/dev/null
+	@cmake -S . -B build/tsan $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug -DZEL_SANITIZE=tsan >/dev/null
 	@cmake --build build/tsan -j$(JOBS)
 	cd build/tsan && ctest --output-on-failure -L threading
 
 bench: setup
-	@cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DZEL_BUILD_TESTS=OFF -DZEL_BUILD_BENCH=ON >/dev/null
+	@cmake -S . -B build/bench $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release -DZEL_BUILD_TESTS=OFF -DZEL_BUILD_BENCH=ON >/dev/null
 	@cmake --build build/bench -j$(JOBS)
 	bash bench/run.sh
 
