@@ -455,6 +455,7 @@ TZelSessionWorkerThread* TZelGUISessionManager::GetSessionWorker(TIdExtSession& 
   // Requests that find the pool full wait in line: a worker that comes free goes to the one that has
   // waited longest, never to a request that arrived later.
   struct TPlaceInLine {
+    explicit TPlaceInLine(TZelGUISessionManager& owner) : manager(owner) {}
     TZelGUISessionManager& manager;
     TAutoResetEvent turn;
     bool queued = false;
@@ -471,7 +472,7 @@ TZelSessionWorkerThread* TZelGUISessionManager::GetSessionWorker(TIdExtSession& 
       std::lock_guard lock(manager.FPoolLock);
       Leave();
     }
-  } line{*this};
+  } line(*this);
   const int waitMs = std::clamp(FModule.GetAjaxTimeout() - 2000, 1, 20000);
   const int64_t deadline = TickMs() + waitMs;
   while (true) {
