@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/DateTime.h"
+#include "platform/core/Events.h"
 #include "platform/http/HttpServer.h"
 
 namespace zel {
@@ -71,6 +72,9 @@ class TZelGUIDispatcher {
   void HandleFileRequest(http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response);
 
   int InFlight() const { return inFlight_.load(); }
+  // The MaxRequests gate: session requests being served at once (waiters queue, first come first
+  // served).
+  const TFairSemaphore& RequestGate() const { return requestGate_; }
 
   struct UrlMapping {
     std::string prefix;  // lower case
@@ -97,6 +101,7 @@ class TZelGUIDispatcher {
   std::string logFolder_;              // never served: the log names session IDs
   std::vector<std::string> tlsFiles_;  // never served: certificate and key files
   std::atomic<int> inFlight_{0};
+  TFairSemaphore requestGate_;
 };
 
 }  // namespace zel

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +15,8 @@
 #include <fstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/core/StrUtils.h"
 #include "platform/components/ClassBuilder.h"
@@ -371,6 +375,41 @@ void TZelGUIServerModule::Shutdown() {
 }
 
 // ---------------------------------------------------------------- folders
+
+std::string TZelGUIServerModule::HideServerPaths(std::string text) const {
+  if (text.find('/') == std::string::npos) return text;
+  std::vector<std::pair<std::string, std::string>> folders = {
+      {extRoot_, "[ext]/"},     {zelRoot_, "[zel]/"},   {zelPackagesRoot_, "[zelpack]/"},
+      {zelMobileRoot_, "[zelm]/"}, {touchRoot_, "[touch]/"}, {serverRoot_, ""},
+      {startFolder_, ""}};
+  if (!serverRoot_.empty()) {
+    folders.push_back({CacheRootPath(), "cache/"});
+    folders.push_back({TempPath(), "temp/"});
+    folders.push_back({FilesPath(), "files/"});
+  }
+  // The longest first: a folder inside another is named by its own name.
+  std::sort(folders.begin(), folders.end(),
+            [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+  for (const auto& [folder, name] : folders) {
+    if (folder.size() < 2 || folder.back() != '/') continue;
+    text = ReplaceAll(text, folder, name);
+    // The folder itself, written without its final "/" (and not the start of a longer name).
+    const std::string bare = folder.substr(0, folder.size() - 1);
+    const std::string bareName = name.empty() ? "." : name.substr(0, name.size() - 1);
+    for (size_t at = text.find(bare); at != std::string::npos; at = text.find(bare, at)) {
+      const size_t end = at + bare.size();
+      const bool whole = end == text.size() || !(std::isalnum(static_cast<unsigned char>(text[end])) ||
+                                                  text[end] == '_' || text[end] == '-' || text[end] == '.');
+      if (!whole) {
+        at = end;
+        continue;
+      }
+      text.replace(at, bare.size(), bareName);
+      at += bareName.size();
+    }
+  }
+  return text;
+}
 
 std::string TZelGUIServerModule::FilesPath() const { return CombineFolder(serverRoot_, FilesFolder(), true); }
 std::string TZelGUIServerModule::TempPath() const { return CombineFolder(serverRoot_, TempFolder(), true); }

@@ -109,6 +109,11 @@ class TZelGUIServerModule : public TZelGUIServerSettings {
   bool HandleException(TComponent* sender, const std::exception* e, bool log, const std::string& context);
   void LogException(TComponent* sender, const std::exception* e, const std::string& context);
 
+  // Message text for a browser: every folder of the server replaced by its name as the settings
+  // write it ("[ext]/", "[zel]/", "[zelpack]/") or by its path below the server root, so that no
+  // answer or page shows where the server lies on disk. The log keeps the full text.
+  std::string HideServerPaths(std::string text) const;
+
   // Recent-address table: true when the address has a live entry (its time is refreshed); else,
   // with a lifetime above 0, adds an entry. Lifetime 0 removes the address's entry.
   bool RecentAddressCheck(const std::string& address, int lifetimeMs);

@@ -142,6 +142,8 @@ const TClassInfo& TZelGUIServerLimits::StaticClassInfo() {
       .Integer("MaxConnections", &T::MaxConnections, &T::SetMaxConnections, 500)
       .Integer("MaxGDIObjects", &T::MaxGDIObjects, &T::SetMaxGDIObjects, 10000)
       .Enum("SessionRestrict", &T::SessionRestrict, &T::SetSessionRestrict, srNone, {"srNone", "srOnePerIP", "srOnePerPC"})
+      .Integer("MaxSessionsPerIP", &T::MaxSessionsPerIP, &T::SetMaxSessionsPerIP, 50)
+      .Integer("NewSessionTimeout", &T::NewSessionTimeout, &T::SetNewSessionTimeout, 60000)
       .Build();
   return info;
 }

@@ -255,10 +255,18 @@ class TZelGUIServerLimits : public TPersistent {
   void SetMaxGDIObjects(int v) { maxGDIObjects_ = v; }
   TZelSessionRestrict SessionRestrict() const { return sessionRestrict_; }
   void SetSessionRestrict(TZelSessionRestrict v) { sessionRestrict_ = v; }
+  // Sessions one client address may hold at once; 0 or less = no limit.
+  int MaxSessionsPerIP() const { return maxSessionsPerIP_; }
+  void SetMaxSessionsPerIP(int v) { maxSessionsPerIP_ = v; }
+  // Time-out (ms) of a session whose browser never came back after its first page; 0 or less:
+  // the session time-out.
+  int NewSessionTimeout() const { return newSessionTimeout_; }
+  void SetNewSessionTimeout(int v) { newSessionTimeout_ = v; }
 
  private:
   int threadPoolSize_ = 250, maxSessions_ = 250, maxRequests_ = 50, maxConnections_ = 500, maxGDIObjects_ = 10000;
   TZelSessionRestrict sessionRestrict_ = srNone;
+  int maxSessionsPerIP_ = 50, newSessionTimeout_ = 60000;
 };
 
 // One extra listening address of the Bindings collection.

@@ -95,7 +95,7 @@ void CreateApplication(TZelGUISession& s, const http::TIdHTTPRequestInfo& reques
   std::string document = request.Document;
   if (document.size() > 1 && document.back() == '/') document.pop_back();
   if (document == "/")
-    for (const auto& [name, value] : request.Params) app.StartParams.push_back(name + "=" + value);
+    for (const auto& [name, value] : request.Params) app.StartParams.push_back(RemoveMarkers(name + "=" + value));
 }
 
 // The application's main module (none for a monitor session) and the theme it asks for, kept only
@@ -222,6 +222,13 @@ void TZelGUISession::Log(const std::string& text, const std::string& tag) {
 bool TZelGUISession::DoSessionTimeout(int& extendMs) { return FMainModule && FMainModule->DoSessionTimeout(extendMs); }
 
 TZelGUIServerModule& TZelGUISession::Module() const { return ModuleOf(); }
+
+// Another session's files, and the answer cache (answers are for the protocol, not for URLs), are
+// answered like a missing file.
+bool TZelGUISession::MayServeFile(const std::string& file) const {
+  if (!PathIsInside(file, ExpandFileName(Module().CacheRootPath()))) return true;
+  return PathIsInside(file, ExpandFileName(FCacheFolder)) && !PathIsInside(file, ExpandFileName(FSeqFolder));
+}
 
 // ---------------------------------------------------------------- URLs
 

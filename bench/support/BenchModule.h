@@ -38,6 +38,8 @@ class TBenchModule : public TZelGUIServerModule {
            "  HTTPServerOptions.KeepAlive = True\n"
            "  HTTPServerOptions.MaxAliveSecs = 0\n"
            "  ServerLimits.MaxSessions = 0\n"
+           "  ServerLimits.MaxSessionsPerIP = 0\n"
+           "  ServerLimits.NewSessionTimeout = 0\n"
            "  SessionTimeout = 3600000\n" +
            FLines + "end\n";
   }
