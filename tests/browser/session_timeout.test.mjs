@@ -44,12 +44,18 @@ test('an event of a timed-out session is refused as an invalid session', async (
   // The page shows the server's invalid-session message.
   await expectMessage(page, 'Invalid session or session Timeout.');
 
-  // Loading the application again starts a new session.
-  await page.reload();
-  await page.waitForFunction(() => typeof _S_ID === 'string' && !!window.Ext &&
-    Ext.ComponentQuery.query('window[title="zelGUI Test Application"]').length === 1);
-  assert.notEqual(await sessionId(page), id);
-  await clickButton(page, 'Hello');
+  // Loading the application again starts a new session. On a busy machine the new one-second
+  // session may time out between its page and the click; then the page is loaded again.
+  for (let attempt = 1; ; ++attempt) {
+    await page.reload();
+    await page.waitForFunction(() => typeof _S_ID === 'string' && !!window.Ext &&
+      Ext.ComponentQuery.query('window[title="zelGUI Test Application"]').length === 1);
+    assert.notEqual(await sessionId(page), id);
+    await clickButton(page, 'Hello');
+    const box = page.locator('.x-message-box');
+    await box.getByText(/^(Hello #1|Invalid session or session Timeout\.)$/).waitFor();
+    if (await box.getByText('Hello #1', { exact: true }).count() === 1 || attempt === 3) break;
+  }
   await expectMessage(page, 'Hello #1');
   await page.close();
 });
