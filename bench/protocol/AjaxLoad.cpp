@@ -321,17 +321,19 @@ int RunMany(const TSettings& settings) {
   test::TempFolder folder;
   SetMainModuleClass([](TZelGUISession& session) { return std::make_unique<TBenchMainModule>(session, false); });
   SetMainFormClass("TBenchMainForm");
-  // Room for every connection of the largest row; keep-alive pool and request gate as shipped.
-  TBenchModule module(folder.Path(), "  ServerLimits.MaxConnections = 2000\n", NewZelGUISession);
+  // Room for every connection of the largest row; keep-alive period, pool and request gate as
+  // shipped (the keep-alive period also switches the pool bound on).
+  TBenchModule module(folder.Path(), "  ServerLimits.MaxConnections = 2000\n  HTTPServerOptions.MaxAliveSecs = 120\n",
+                      NewZelGUISession);
   if (!module.Run()) {
     std::fprintf(stderr, "the server module did not start\n");
     return 1;
   }
   const uint16_t port = module.ListeningPort();
-  std::printf("%g s per run after %g s of warm-up; MaxPoolSize %d, MaxRequests %d; load average at the start "
-              "of each run\n\n",
+  std::printf("%g s per run after %g s of warm-up; MaxPoolSize %d, MaxAliveSecs %d, MaxRequests %d; load "
+              "average at the start of each run\n\n",
               settings.seconds, settings.warmUp, module.HTTPServerOptions().MaxPoolSize(),
-              module.ServerLimits().MaxRequests());
+              module.HTTPServerOptions().MaxAliveSecs(), module.ServerLimits().MaxRequests());
   std::printf("%8s %10s %9s %9s %9s %7s %7s %10s %10s %6s\n", "sessions", "events/s", "p50 us", "p99 us", "max us",
               "failed", "wrong", "reconnects", "overflows", "load");
   int problems = 0;
