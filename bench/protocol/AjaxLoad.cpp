@@ -321,9 +321,11 @@ int RunMany(const TSettings& settings) {
   test::TempFolder folder;
   SetMainModuleClass([](TZelGUISession& session) { return std::make_unique<TBenchMainModule>(session, false); });
   SetMainFormClass("TBenchMainForm");
-  // Room for every connection of the largest row; keep-alive period, pool and request gate as
-  // shipped (the keep-alive period also switches the pool bound on).
-  TBenchModule module(folder.Path(), "  ServerLimits.MaxConnections = 2000\n  HTTPServerOptions.MaxAliveSecs = 120\n",
+  // Room for every connection of the largest row, all from one address; keep-alive period, pool
+  // and request gate as shipped (the keep-alive period also switches the pool bound on).
+  TBenchModule module(folder.Path(),
+                      "  ServerLimits.MaxConnections = 2000\n  ServerLimits.MaxConnectionsPerIP = 0\n"
+                      "  HTTPServerOptions.MaxAliveSecs = 120\n",
                       NewZelGUISession);
   if (!module.Run()) {
     std::fprintf(stderr, "the server module did not start\n");
