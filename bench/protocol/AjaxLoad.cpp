@@ -11,13 +11,14 @@
 //     worker thread).
 //     New sessions per second: clients GET "/" in a loop, each answer the full first page of a
 //     new session; 1 and 10 connections, without and with "Accept-Encoding: gzip, deflate".
-//   ajax_load many [seconds per run, default 5] [warm-up seconds per run, default 1]
+//   ajax_load many [seconds per run, default 5] [warm-up seconds per run, default 1] [MaxRequests]
 //     Many sessions at once: 1, 10, 100, 300 and 1,000 sessions, each on its own keep-alive
 //     connection with a browser's headers (gzip accepted), clicking as above with the server's
 //     default keep-alive pool (`MaxPoolSize`) and request gate (`MaxRequests`). Each row prints
 //     events/s, p50, p99, max, the reconnects (connections opened beyond each client's first) and
 //     the kernel's listen-queue overflows (TcpExtListenOverflows) during the row. The server takes
-//     up to 2,000 connections here; the process needs `ulimit -n` of at least 2,100.
+//     up to 2,000 connections here; the process needs `ulimit -n` of at least 2,100. A third number
+//     sets `MaxRequests` for the run (0: the gate off).
 //   Every run warms up first (the same loop, not counted); only calls that start and end inside the
 //   timed window count. Latencies are nearest-rank percentiles of single round trips.
 #include <atomic>
@@ -241,6 +242,7 @@ void PrintRow(const std::string& label, int clients, TRunResult& r, const std::s
 struct TSettings {
   double seconds = 5;
   double warmUp = 1;
+  int maxRequests = -1;  // many sessions: the MaxRequests setting of the run; -1 the default
 };
 
 int RunAll(const TSettings& settings) {
@@ -323,10 +325,11 @@ int RunMany(const TSettings& settings) {
   SetMainFormClass("TBenchMainForm");
   // Room for every connection of the largest row, all from one address; keep-alive period, pool
   // and request gate as shipped (the keep-alive period also switches the pool bound on).
-  TBenchModule module(folder.Path(),
-                      "  ServerLimits.MaxConnections = 2000\n  ServerLimits.MaxConnectionsPerIP = 0\n"
-                      "  HTTPServerOptions.MaxAliveSecs = 120\n",
-                      NewZelGUISession);
+  std::string lines =
+      "  ServerLimits.MaxConnections = 2000\n  ServerLimits.MaxConnectionsPerIP = 0\n"
+      "  HTTPServerOptions.MaxAliveSecs = 120\n";
+  if (settings.maxRequests >= 0) lines += "  ServerLimits.MaxRequests = " + std::to_string(settings.maxRequests) + "\n";
+  TBenchModule module(folder.Path(), lines, NewZelGUISession);
   if (!module.Run()) {
     std::fprintf(stderr, "the server module did not start\n");
     return 1;
@@ -366,8 +369,10 @@ int main(int argc, char** argv) {
   TSettings settings;
   if (argc > first) settings.seconds = std::atof(argv[first]);
   if (argc > first + 1) settings.warmUp = std::atof(argv[first + 1]);
+  if (many && argc > first + 2) settings.maxRequests = std::atoi(argv[first + 2]);
   if (settings.seconds <= 0 || settings.warmUp < 0) {
-    std::fprintf(stderr, "usage: %s [many] [seconds per run] [warm-up seconds per run]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [many] [seconds per run] [warm-up seconds per run] [MaxRequests, many only]\n",
+                 argv[0]);
     return 2;
   }
   return many ? RunMany(settings) : RunAll(settings);

@@ -237,6 +237,7 @@ template <class Stream>
 THttpConnection::TStep THttpConnection::ServeOne(Stream& stream) {
   const THttpServerConfig& config = server_.Config();
   if (!WaitForRequest(stream)) return TStep::Close;
+  stream_.SetMinWriteRate(0, 0);  // the last answer's rate ends; the next answer starts its own
 
   // The head: limits first, then Beast parses it.
   stream_.SetReadLimits(After(config.HeaderTimeoutMs), -1);
