@@ -156,7 +156,6 @@ void TZelGUIDispatcher::Attach(http::TIdHTTPServer& server) {
   TZelGUIServerModule& module = module_;
   server.OnCreateContext = [&module]() -> std::unique_ptr<TIdContext> {
     auto context = std::make_unique<TZelIdContext>();
-    context->MaxPoolSize = module.HTTPServerOptions().MaxPoolSize();
     context->KeepAliveMs = int64_t(module.HTTPServerOptions().MaxAliveSecs()) * 1000;
     return context;
   };
@@ -250,10 +249,9 @@ void TZelGUIDispatcher::RecycleKeepAlive(TIdContext& context, TIdHTTPResponseInf
   const TDateTime now = Now();
   if (zelContext->KeepAliveStart == 0) zelContext->KeepAliveStart = now;
   if (zelContext->KeepAliveMs <= 0) return;
-  const bool tooOld = MilliSecondsBetween(zelContext->KeepAliveStart, now) > zelContext->KeepAliveMs;
-  const bool tooMany =
-      zelContext->MaxPoolSize > 0 && module_.Stats().Current(skConnections) > zelContext->MaxPoolSize;
-  if (tooOld || tooMany) {
+  // More open connections than MaxPoolSize close no busy connection here: the HTTP server closes
+  // the idle ones beyond the pool instead.
+  if (MilliSecondsBetween(zelContext->KeepAliveStart, now) > zelContext->KeepAliveMs) {
     response.CloseConnection = true;
     zelContext->KeepAliveStart = 0;
   }

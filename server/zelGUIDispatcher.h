@@ -1,7 +1,7 @@
 // The request dispatcher: every HTTP request enters here. In a fixed order it refuses (shutdown,
 // blocked address), lets the application's hooks answer, serves a file from one of the mapped
-// folders, or takes the session path. It also recycles keep-alive connections and feeds the
-// traffic counters.
+// folders, or takes the session path. It also recycles keep-alive connections after their period
+// and feeds the traffic counters.
 #pragma once
 
 #include <atomic>
@@ -20,11 +20,10 @@ class TZelGUISessions;
 class TIdExtSession;
 
 // The connection object of our HTTP server: when the current keep-alive period started, and the
-// keep-alive limits copied from the settings when the connection was made.
+// period's length copied from the settings when the connection was made.
 class TZelIdContext : public http::TIdContext {
  public:
   TDateTime KeepAliveStart = 0;  // 0: not started
-  int MaxPoolSize = 0;
   int64_t KeepAliveMs = 0;
 };
 

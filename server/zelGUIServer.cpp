@@ -269,6 +269,11 @@ void TZelGUIServerModule::InitWebServer() {
     if (debugMode_ && HTTPServerOptions().DisableKeepAliveInDebugMode()) keepAliveInForce_ = false;
     config.KeepAlive = keepAliveInForce_;
     config.TcpKeepAliveMs = HTTPServerOptions().MaxAliveSecs() * 1000;
+    config.MaxConnectionsPerIP = ServerLimits().MaxConnectionsPerIP();
+    // The keep-alive pool bound holds with a keep-alive period, as the recycling of connections
+    // does: idle connections beyond MaxPoolSize are closed, busy ones keep serving.
+    if (keepAliveInForce_ && HTTPServerOptions().MaxAliveSecs() > 0)
+      config.MaxPoolSize = HTTPServerOptions().MaxPoolSize();
     for (const auto& binding : BindingList()) config.Bindings.push_back({binding.IP, binding.Port});
     effectiveBinding_ = config.Bindings.size();
     config.Bindings.push_back({"0.0.0.0", GetPort()});

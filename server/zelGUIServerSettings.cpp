@@ -140,6 +140,7 @@ const TClassInfo& TZelGUIServerLimits::StaticClassInfo() {
       .Integer("MaxSessions", &T::MaxSessions, &T::SetMaxSessions, 250)
       .Integer("MaxRequests", &T::MaxRequests, &T::SetMaxRequests, 50)
       .Integer("MaxConnections", &T::MaxConnections, &T::SetMaxConnections, 500)
+      .Integer("MaxConnectionsPerIP", &T::MaxConnectionsPerIP, &T::SetMaxConnectionsPerIP, 100)
       .Integer("MaxGDIObjects", &T::MaxGDIObjects, &T::SetMaxGDIObjects, 10000)
       .Enum("SessionRestrict", &T::SessionRestrict, &T::SetSessionRestrict, srNone, {"srNone", "srOnePerIP", "srOnePerPC"})
       .Integer("MaxSessionsPerIP", &T::MaxSessionsPerIP, &T::SetMaxSessionsPerIP, 50)

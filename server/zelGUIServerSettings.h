@@ -251,6 +251,9 @@ class TZelGUIServerLimits : public TPersistent {
   void SetMaxRequests(int v) { maxRequests_ = v; }
   int MaxConnections() const { return maxConnections_; }
   void SetMaxConnections(int v) { maxConnections_ = v; }
+  // Open connections from one client address; further ones get 503. 0 or less = unlimited.
+  int MaxConnectionsPerIP() const { return maxConnectionsPerIP_; }
+  void SetMaxConnectionsPerIP(int v) { maxConnectionsPerIP_ = v; }
   int MaxGDIObjects() const { return maxGDIObjects_; }
   void SetMaxGDIObjects(int v) { maxGDIObjects_ = v; }
   TZelSessionRestrict SessionRestrict() const { return sessionRestrict_; }
@@ -265,6 +268,7 @@ class TZelGUIServerLimits : public TPersistent {
 
  private:
   int threadPoolSize_ = 250, maxSessions_ = 250, maxRequests_ = 50, maxConnections_ = 500, maxGDIObjects_ = 10000;
+  int maxConnectionsPerIP_ = 100;
   TZelSessionRestrict sessionRestrict_ = srNone;
   int maxSessionsPerIP_ = 50, newSessionTimeout_ = 60000;
 };

@@ -11,6 +11,14 @@
 //     worker thread).
 //     New sessions per second: clients GET "/" in a loop, each answer the full first page of a
 //     new session; 1 and 10 connections, without and with "Accept-Encoding: gzip, deflate".
+//   ajax_load many [seconds per run, default 5] [warm-up seconds per run, default 1] [MaxRequests]
+//     Many sessions at once: 1, 10, 100, 300 and 1,000 sessions, each on its own keep-alive
+//     connection with a browser's headers (gzip accepted), clicking as above with the server's
+//     default keep-alive pool (`MaxPoolSize`) and request gate (`MaxRequests`). Each row prints
+//     events/s, p50, p99, max, the reconnects (connections opened beyond each client's first) and
+//     the kernel's listen-queue overflows (TcpExtListenOverflows) during the row. The server takes
+//     up to 2,000 connections here; the process needs `ulimit -n` of at least 2,100. A third number
+//     sets `MaxRequests` for the run (0: the gate off).
 //   ajax_load node <start folder> [server parameters]
 //     Serves the bench application as one node on a free port (prints "PORT <n>") until SIGTERM,
 //     e.g. with "/nodetag=n1" behind HAProxy (bench/deploy/run.sh).
@@ -25,11 +33,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <latch>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "bench/protocol/BenchMainModule.h"
 #include "bench/support/BenchModule.h"
@@ -51,6 +62,21 @@ std::string LoadAverage() {
   std::string one;
   std::ifstream("/proc/loadavg") >> one;
   return one;
+}
+
+// The kernel's count of connections dropped because a listen queue was full (TcpExt
+// ListenOverflows in /proc/net/netstat, what `nstat` shows as TcpExtListenOverflows); -1 unknown.
+long long ListenOverflows() {
+  std::ifstream netstat("/proc/net/netstat");
+  std::string names, values;
+  while (std::getline(netstat, names) && std::getline(netstat, values)) {
+    if (names.rfind("TcpExt:", 0) != 0) continue;
+    std::istringstream n(names), v(values);
+    std::string name, value;
+    while (n >> name && v >> value)
+      if (name == "ListenOverflows") return std::stoll(value);
+  }
+  return -1;
 }
 
 // What the scheduler makes of a 1 ms sleep on this machine, in microseconds.
@@ -104,7 +130,8 @@ class TLoadClient {
 // A browser's session: its first page, then numbered click events.
 class TEventClient : public TLoadClient {
  public:
-  using TLoadClient::TLoadClient;
+  explicit TEventClient(uint16_t port, bool browserHeaders = false)
+      : TLoadClient(port), FBrowserHeaders(browserHeaders) {}
   // The page comes plain, to read the session ID off it; the events then carry the Accept-Encoding
   // of a browser (their short answers stay uncompressed all the same).
   bool Open() override {
@@ -112,6 +139,15 @@ class TEventClient : public TLoadClient {
     FSessionId = page.status == 200 ? SessionIdOfPage(page.body) : std::string();
     FBase = BaseUrlOfPage(page.body);
     FHttp.AddHeader("Accept-Encoding", "gzip, deflate");
+    if (FBrowserHeaders) {
+      FHttp.AddHeader("User-Agent",
+                      "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 "
+                      "Safari/537.36");
+      FHttp.AddHeader("Accept", "*/*");
+      FHttp.AddHeader("Accept-Language", "en-US,en;q=0.9");
+      FHttp.AddHeader("X-Requested-With", "XMLHttpRequest");
+      FHttp.AddHeader("Referer", "http://127.0.0.1/");
+    }
     return !FSessionId.empty();
   }
   TOutcome Step() override {
@@ -124,6 +160,7 @@ class TEventClient : public TLoadClient {
   }
 
  private:
+  const bool FBrowserHeaders;
   std::string FSessionId;
   std::string FBase = "/";
   int FSeq = 0;
@@ -223,6 +260,7 @@ void PrintRow(const std::string& label, int clients, TRunResult& r, const std::s
 struct TSettings {
   double seconds = 5;
   double warmUp = 1;
+  int maxRequests = -1;  // many sessions: the MaxRequests setting of the run; -1 the default
 };
 
 // Each new session's main module reads synchronous when it is made.
@@ -286,6 +324,65 @@ int RunAll(const TSettings& settings) {
   return problems == 0 ? 0 : 1;
 }
 
+// The descriptors a run with this many sessions needs: both ends of every connection in this
+// process, plus room for the server's files and listeners.
+bool EnoughDescriptors(int sessions) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return true;
+  const rlim_t needed = static_cast<rlim_t>(2 * sessions + 100);
+  if (limit.rlim_cur >= needed) return true;
+  if (limit.rlim_max >= needed) {
+    limit.rlim_cur = needed;
+    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+  }
+  std::fprintf(stderr, "%d sessions need `ulimit -n` of at least %llu (it is %llu)\n", sessions,
+               static_cast<unsigned long long>(needed), static_cast<unsigned long long>(limit.rlim_cur));
+  return false;
+}
+
+int RunMany(const TSettings& settings) {
+  const int counts[] = {1, 10, 100, 300, 1000};
+  if (!EnoughDescriptors(counts[std::size(counts) - 1])) return 2;
+  test::TempFolder folder;
+  static const std::atomic<bool> synchronous{false};
+  UseBenchApplication(synchronous);
+  // Room for every connection of the largest row, all from one address; keep-alive period, pool
+  // and request gate as shipped (the keep-alive period also switches the pool bound on).
+  std::string lines =
+      "  ServerLimits.MaxConnections = 2000\n  ServerLimits.MaxConnectionsPerIP = 0\n"
+      "  HTTPServerOptions.MaxAliveSecs = 120\n";
+  if (settings.maxRequests >= 0) lines += "  ServerLimits.MaxRequests = " + std::to_string(settings.maxRequests) + "\n";
+  TBenchModule module(folder.Path(), lines, NewZelGUISession);
+  if (!module.Run()) {
+    std::fprintf(stderr, "the server module did not start\n");
+    return 1;
+  }
+  const uint16_t port = module.ListeningPort();
+  std::printf("%g s per run after %g s of warm-up; MaxPoolSize %d, MaxAliveSecs %d, MaxRequests %d; load "
+              "average at the start of each run\n\n",
+              settings.seconds, settings.warmUp, module.HTTPServerOptions().MaxPoolSize(),
+              module.HTTPServerOptions().MaxAliveSecs(), module.ServerLimits().MaxRequests());
+  std::printf("%8s %10s %9s %9s %9s %7s %7s %10s %10s %6s\n", "sessions", "events/s", "p50 us", "p99 us", "max us",
+              "failed", "wrong", "reconnects", "overflows", "load");
+  int problems = 0;
+  for (int sessions : counts) {
+    const std::string load = LoadAverage();
+    const long long overflowsBefore = ListenOverflows();
+    std::vector<std::unique_ptr<TLoadClient>> clients;
+    for (int i = 0; i < sessions; ++i) clients.push_back(std::make_unique<TEventClient>(port, true));
+    TRunResult r = RunClients(clients, settings.warmUp, settings.seconds);
+    const long long overflows = ListenOverflows() - overflowsBefore;
+    std::printf("%8d %10.0f %9.0f %9.0f %9.0f %7d %7d %10d %10lld %6s", sessions, r.perSecond,
+                r.latencies.Percentile(0.5), r.latencies.Percentile(0.99), r.latencies.Percentile(1.0), r.failed,
+                r.wrong, r.connects - sessions, overflows, load.c_str());
+    if (r.notOpened) std::printf("  (%d sessions not opened)", r.notOpened);
+    std::printf("\n");
+    std::fflush(stdout);
+    problems += r.notOpened + r.failed + r.wrong;
+  }
+  return problems == 0 ? 0 : 1;
+}
+
 // One node of the bench application in its own process.
 int ServeNode(const std::string& folder, const std::vector<std::string>& parameters, const sigset_t& signals) {
   static const std::atomic<bool> synchronous{false};
@@ -327,12 +424,16 @@ int main(int argc, char** argv) {
     for (size_t i = 4; i < args.size(); ++i) counts.push_back(std::atoi(args[i].c_str()));
     return RunRemote(static_cast<uint16_t>(std::atoi(argv[2])), settings, counts);
   }
+  const bool many = argc > 1 && std::string(argv[1]) == "many";
+  const int first = many ? 2 : 1;
   TSettings settings;
-  if (argc > 1) settings.seconds = std::atof(argv[1]);
-  if (argc > 2) settings.warmUp = std::atof(argv[2]);
+  if (argc > first) settings.seconds = std::atof(argv[first]);
+  if (argc > first + 1) settings.warmUp = std::atof(argv[first + 1]);
+  if (many && argc > first + 2) settings.maxRequests = std::atoi(argv[first + 2]);
   if (settings.seconds <= 0 || settings.warmUp < 0) {
-    std::fprintf(stderr, "usage: %s [seconds per run] [warm-up seconds per run]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [many] [seconds per run] [warm-up seconds per run] [MaxRequests, many only]\n",
+                 argv[0]);
     return 2;
   }
-  return RunAll(settings);
+  return many ? RunMany(settings) : RunAll(settings);
 }

@@ -61,13 +61,35 @@ void EnableTcpKeepAlive(int fd, int idleMs) {
 
 bool IsCommandGet(std::string_view method) { return method == "GET" || method == "POST" || method == "HEAD"; }
 
+// True without Transfer-Encoding, or when the codings of all its fields are exactly "chunked".
+template <class Fields>
+bool IsPlainChunkedOrNone(const Fields& header) {
+  int codings = 0;
+  bool chunked = false;
+  for (const auto& field : header) {
+    if (field.name() != bhttp::field::transfer_encoding) continue;
+    std::string_view value(field.value().data(), field.value().size());
+    for (size_t start = 0; start <= value.size();) {
+      size_t comma = value.find(',', start);
+      if (comma == std::string_view::npos) comma = value.size();
+      std::string coding = Trim(value.substr(start, comma - start));
+      start = comma + 1;
+      if (coding.empty()) continue;  // empty list elements are allowed
+      ++codings;
+      chunked = SameText(coding, "chunked");
+    }
+    if (codings == 0) return false;  // a field without any coding
+  }
+  return codings == 0 || (codings == 1 && chunked);
+}
+
 }  // namespace
 
 THttpConnection::THttpConnection(TIdHTTPServer& server, TConnectionOwner& owner, asio::ip::tcp::socket socket,
-                                 asio::ssl::context* tls, uint64_t id, uint16_t localPort,
+                                 asio::ssl::context* tls, uint64_t id, uint16_t localPort, std::string remoteIP,
                                  const std::atomic<bool>& stopping)
     : server_(server), owner_(owner), stream_(std::move(socket)), tls_(tls), stopping_(stopping), id_(id),
-      localPort_(localPort) {
+      localPort_(localPort), remoteIP_(std::move(remoteIP)) {
   // What waits unparsed in the buffer (a head, a chunk line, trailers) never outgrows the header
   // limit: a chunk line or trailer block without end is refused instead of piling up.
   buffer_.max_size(server.Config().MaxHeaderBytes + kReadChunk);
@@ -85,10 +107,8 @@ void THttpConnection::Run() {
     if (!context_) context_ = std::make_unique<TIdContext>();
     error_code ec;
     auto remote = stream_.lowest_layer().remote_endpoint(ec);
-    if (!ec) {
-      context_->RemoteIP = remote.address().to_string();
-      context_->RemotePort = remote.port();
-    }
+    context_->RemoteIP = remoteIP_;
+    if (!ec) context_->RemotePort = remote.port();
     context_->LocalPort = localPort_;
     context_->IsTls = tls_ != nullptr;
     context_->Id = id_;
@@ -154,19 +174,27 @@ void THttpConnection::Serve(Stream& stream) {
   if (step == TStep::Linger && !stopping_) stream_.Linger();
 }
 
-// Waits, up to the idle time-out, until the next request's first bytes are in the buffer.
+// Waits, up to the idle time-out, until the next request's first bytes are in the buffer. A
+// kept-alive connection asks the pool every PoolIdleMs whether it is one too many and then ends.
 template <class Stream>
 bool THttpConnection::WaitForRequest(Stream& stream) {
-  stream_.SetReadLimits(After(server_.Config().IdleTimeoutMs), -1);
+  const THttpServerConfig& config = server_.Config();
+  const Clock::time_point idleEnd = After(config.IdleTimeoutMs);
+  const bool pooled = served_ > 0 && config.MaxPoolSize > 0 && config.PoolIdleMs > 0;
   for (;;) {
     // Blank lines between requests are allowed and skipped.
     std::string_view data(static_cast<const char*>(buffer_.data().data()), buffer_.size());
     size_t skip = data.find_first_not_of("\r\n");
     buffer_.consume(skip == std::string_view::npos ? data.size() : skip);
     if (buffer_.size() > 0) return true;
+    stream_.SetReadLimits(pooled ? std::min(idleEnd, After(config.PoolIdleMs)) : idleEnd, -1);
     error_code ec;
     size_t n = stream.read_some(buffer_.prepare(kReadChunk), ec);
     buffer_.commit(n);
+    if (ec == asio::error::timed_out && pooled && Clock::now() < idleEnd && !stopping_) {
+      if (owner_.ShedIdle(*this)) return false;
+      continue;
+    }
     if (!Check(ec)) return false;
   }
 }
@@ -209,6 +237,7 @@ template <class Stream>
 THttpConnection::TStep THttpConnection::ServeOne(Stream& stream) {
   const THttpServerConfig& config = server_.Config();
   if (!WaitForRequest(stream)) return TStep::Close;
+  stream_.SetMinWriteRate(0, 0);  // the last answer's rate ends; the next answer starts its own
 
   // The head: limits first, then Beast parses it.
   stream_.SetReadLimits(After(config.HeaderTimeoutMs), -1);
@@ -236,6 +265,10 @@ THttpConnection::TStep THttpConnection::ServeOne(Stream& stream) {
   request.RawHeadersText = std::string(head.substr(head.find('\n') + 1));
   bool clientKeepsAlive = header.keep_alive();
   buffer_.consume(headLength);
+  // Codings other than one "chunked" would leave the body's end unknown (read as no body, the body
+  // would be served as the next request): refused, and the connection closes.
+  if (!IsPlainChunkedOrNone(header) || (header.count(bhttp::field::transfer_encoding) > 0 && !parser.chunked()))
+    return Refuse(stream, 400);
   FillHeadFields(request);
 
   bool isCommandGet = IsCommandGet(request.Command);
@@ -265,6 +298,7 @@ THttpConnection::TStep THttpConnection::ServeOne(Stream& stream) {
   }
   bool keepAlive = config.KeepAlive && clientKeepsAlive && !response.CloseConnection && !stopping_;
   if (!SendResponse(stream, response, request.Command == "HEAD", keepAlive)) return TStep::Close;
+  ++served_;
   return keepAlive ? TStep::Continue : TStep::Linger;
 }
 
@@ -275,6 +309,7 @@ int THttpConnection::ReadBody(Stream& stream, HeadParser& parser, TIdHTTPRequest
   const THttpServerConfig& config = server_.Config();
   ok = true;
   stream_.SetReadLimits(Clock::time_point::max(), config.BodyTimeoutMs);
+  stream_.SetMinReadRate(config.MinTransferRate, config.TransferGraceMs);
   std::unique_ptr<TBodySink> sink;
   try {
     if (server_.OnCreateBodySink) sink = server_.OnCreateBodySink(*context_, request);
@@ -349,6 +384,7 @@ bool THttpConnection::SendResponse(Stream& stream, TIdHTTPResponseInfo& response
   int64_t length = response.ContentLength >= 0 ? response.ContentLength : available;
   head_.clear();
   AppendResponseHead(head_, response, {length, keepAlive, server_.Config().ServerSoftware, HttpDate()});
+  stream_.SetMinWriteRate(server_.Config().MinTransferRate, server_.Config().TransferGraceMs);
   if (headOnly || !StatusAllowsBody(response.ResponseNo) || length <= 0) return WriteAll(stream, head_, {});
 
   if (!content) {

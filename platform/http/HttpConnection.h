@@ -27,13 +27,17 @@ class TConnectionOwner {
   virtual ~TConnectionOwner() = default;
   // Called on the connection's own thread as its very last step; the socket is closed by then.
   virtual void ConnectionFinished(THttpConnection& connection) = 0;
+  // Asked by a kept-alive connection that has waited a while for its next request: true when it
+  // is to close because the pool holds more connections than it should (it is then counted as
+  // leaving until it has finished).
+  virtual bool ShedIdle(THttpConnection& connection) = 0;
 };
 
 class THttpConnection {
  public:
   // `tls` is null for a plain connection; `stopping` is the server's stop flag.
   THttpConnection(TIdHTTPServer& server, TConnectionOwner& owner, boost::asio::ip::tcp::socket socket,
-                  boost::asio::ssl::context* tls, uint64_t id, uint16_t localPort,
+                  boost::asio::ssl::context* tls, uint64_t id, uint16_t localPort, std::string remoteIP,
                   const std::atomic<bool>& stopping);
   THttpConnection(const THttpConnection&) = delete;
   THttpConnection& operator=(const THttpConnection&) = delete;
@@ -43,6 +47,10 @@ class THttpConnection {
   // Wakes a blocked read or write from another thread; the connection then ends by itself.
   void Interrupt();
   void CloseSocket() { stream_.Close(); }
+  const std::string& RemoteIP() const { return remoteIP_; }
+  // Marked by the owner when ShedIdle answers true; read by the owner when the connection ends.
+  void MarkShed() { shed_ = true; }
+  bool IsShed() const { return shed_; }
 
  private:
   enum class TStep { Continue, Close, Linger };
@@ -73,6 +81,9 @@ class THttpConnection {
   zel::Thread thread_;
   uint64_t id_;
   uint16_t localPort_;
+  std::string remoteIP_;
+  bool shed_ = false;
+  uint64_t served_ = 0;  // requests answered on this connection
   // Reused from request to request.
   boost::beast::flat_buffer buffer_;  // received, not yet consumed (may hold a pipelined request)
   std::string head_;

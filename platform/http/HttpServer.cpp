@@ -10,6 +10,7 @@
 #include <boost/asio/write.hpp>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -30,6 +31,14 @@ using boost::system::error_code;
 namespace {
 
 constexpr size_t kAcceptorStackBytes = 128 * 1024;
+
+// The longest listen queue the kernel grants (net.core.somaxconn); a longer request is cut to it.
+int SystemListenQueue() {
+  std::ifstream file("/proc/sys/net/core/somaxconn");
+  int value = 0;
+  if (file >> value && value > 0) return value;
+  return SOMAXCONN;
+}
 
 // Loads certificate chain and key; throws std::runtime_error naming the file that failed.
 std::unique_ptr<asio::ssl::context> MakeTlsContext(const TTlsConfig& tls) {
@@ -74,6 +83,7 @@ class TIdHTTPServer::Impl : public TConnectionOwner {
   std::vector<uint16_t> Ports() const;
   int Count();
   void ConnectionFinished(THttpConnection& connection) override;
+  bool ShedIdle(THttpConnection& connection) override;
 
  private:
   struct TListener {
@@ -87,6 +97,7 @@ class TIdHTTPServer::Impl : public TConnectionOwner {
   void AcceptLoop(TListener& listener);
   void Admit(tcp::socket socket, uint16_t port);
   static void TurnAway(tcp::socket& socket, bool tls, const std::string& serverSoftware);
+  void Forget(const std::string& address);
   void Reap();
   void ReportListenError(const std::exception& e);
 
@@ -97,10 +108,12 @@ class TIdHTTPServer::Impl : public TConnectionOwner {
   int wake_[2] = {-1, -1};  // written once to wake the acceptor threads on stop
   std::atomic<bool> stopping_{false};
 
-  std::mutex mutex_;  // guards the two connection lists and nextId_
+  std::mutex mutex_;  // guards the connection lists, the counts below and nextId_
   std::condition_variable allFinished_;
   std::unordered_map<THttpConnection*, std::unique_ptr<THttpConnection>> open_;
   std::vector<std::unique_ptr<THttpConnection>> finished_;  // threads still to be joined
+  std::unordered_map<std::string, int> perAddress_;        // open connections by client address
+  int shedding_ = 0;  // open connections that are closing because the pool is over its bound
   uint64_t nextId_ = 0;
 };
 
@@ -124,7 +137,8 @@ void TIdHTTPServer::Impl::Listen(const TBinding& binding) {
   acceptor.open(endpoint.protocol(), ec);
   if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
   if (!ec) acceptor.bind(endpoint, ec);
-  if (!ec) acceptor.listen(owner_.Config().ListenQueue, ec);
+  const int queue = owner_.Config().ListenQueue;
+  if (!ec) acceptor.listen(queue > 0 ? queue : SystemListenQueue(), ec);
   if (!ec) acceptor.non_blocking(true, ec);
   if (ec)
     throw std::runtime_error("Could not bind socket " + binding.IP + ":" + std::to_string(binding.Port) +
@@ -155,23 +169,48 @@ void TIdHTTPServer::Impl::AcceptLoop(TListener& listener) {
 void TIdHTTPServer::Impl::Admit(tcp::socket socket, uint16_t port) {
   const THttpServerConfig& config = owner_.Config();
   bool tls = tls_ && (!owner_.OnQuerySSLPort || owner_.OnQuerySSLPort(port));
+  error_code ec;
+  const auto remote = socket.remote_endpoint(ec);
+  if (ec) return;  // the peer is gone already
+  std::string address = remote.address().to_string();
   std::lock_guard lock(mutex_);
-  if (config.MaxConnections > 0 && static_cast<int>(open_.size()) >= config.MaxConnections) {
+  int& fromAddress = perAddress_[address];
+  const bool tooMany = config.MaxConnections > 0 && static_cast<int>(open_.size()) >= config.MaxConnections;
+  const bool tooManyFromAddress = config.MaxConnectionsPerIP > 0 && fromAddress >= config.MaxConnectionsPerIP;
+  if (tooMany || tooManyFromAddress) {
+    if (fromAddress == 0) perAddress_.erase(address);
     TurnAway(socket, tls, config.ServerSoftware);
     return;
   }
   auto connection = std::make_unique<THttpConnection>(owner_, *this, std::move(socket), tls ? tls_.get() : nullptr,
-                                                       ++nextId_, port, stopping_);
+                                                       ++nextId_, port, address, stopping_);
   THttpConnection* raw = connection.get();
   open_.emplace(raw, std::move(connection));
+  ++fromAddress;
   try {
     // Under the lock, so the thread cannot report itself finished before it is recorded.
     raw->Start(config.ThreadStackBytes);
   } catch (const std::exception& e) {
     raw->CloseSocket();
     open_.erase(raw);
+    Forget(address);
     ReportListenError(e);
   }
+}
+
+// One connection from the address less (under the lock).
+void TIdHTTPServer::Impl::Forget(const std::string& address) {
+  auto it = perAddress_.find(address);
+  if (it != perAddress_.end() && --it->second <= 0) perAddress_.erase(it);
+}
+
+bool TIdHTTPServer::Impl::ShedIdle(THttpConnection& connection) {
+  const int bound = owner_.Config().MaxPoolSize;
+  std::lock_guard lock(mutex_);
+  if (bound <= 0 || static_cast<int>(open_.size()) - shedding_ <= bound) return false;
+  ++shedding_;
+  connection.MarkShed();
+  return true;
 }
 
 // Refuses a connection beyond the limit: 503 on a plain port, a plain close on a TLS port.
@@ -189,6 +228,8 @@ void TIdHTTPServer::Impl::TurnAway(tcp::socket& socket, bool tls, const std::str
 void TIdHTTPServer::Impl::ConnectionFinished(THttpConnection& connection) {
   std::lock_guard lock(mutex_);
   connection.CloseSocket();
+  if (connection.IsShed()) --shedding_;
+  Forget(connection.RemoteIP());
   auto it = open_.find(&connection);
   finished_.push_back(std::move(it->second));
   open_.erase(it);

@@ -1,5 +1,6 @@
 // The HTTP/1.1 server: one thread per open connection (a handler may block for a long time without
-// holding up other connections), keep-alive, limits and time-outs where input enters, optional TLS.
+// holding up other connections), keep-alive with a bounded pool, limits and time-outs where input
+// enters, optional TLS.
 #pragma once
 
 #include <atomic>
@@ -41,9 +42,17 @@ struct TTlsConfig {
 
 struct THttpServerConfig {
   std::vector<TBinding> Bindings;
-  int ListenQueue = 50;
+  int ListenQueue = 0;               // connections the kernel queues until accepted; 0: the system's
+                                     // maximum (net.core.somaxconn)
   int MaxConnections = 500;          // further connections get 503 and are closed; 0: unlimited
+  int MaxConnectionsPerIP = 0;       // open connections from one client address, further ones get 503
+                                     // and are closed; 0: unlimited
   bool KeepAlive = true;             // false: every response closes its connection
+  // The keep-alive pool: while more than MaxPoolSize connections are open, a connection that has
+  // served a request and has then waited PoolIdleMs for the next one is closed (never more than
+  // bring the count back to MaxPoolSize). Busy connections stay open. 0: no bound.
+  int MaxPoolSize = 0;
+  int PoolIdleMs = 2000;
   std::string ServerSoftware;        // the "Server" header; empty: none
   size_t MaxHeaderBytes = 1 << 20;   // the whole header block
   uint64_t MaxBodyBytes = 32 << 20;  // a longer body is refused with 413 unless a body sink takes it
@@ -51,6 +60,11 @@ struct THttpServerConfig {
   int IdleTimeoutMs = 120000;        // keep-alive wait for the next request
   int BodyTimeoutMs = 60000;         // longest pause while a body arrives
   int SendTimeoutMs = 60000;         // longest pause while the peer does not read
+  // A body, and a response, must move on average at least MinTransferRate bytes a second once
+  // TransferGraceMs have passed, or the connection ends: slow senders and slow readers cannot hold
+  // a connection for long by keeping each pause short. 0: no rate.
+  int MinTransferRate = 1024;
+  int TransferGraceMs = 10000;
   size_t ThreadStackBytes = 256 * 1024;
   int TcpKeepAliveMs = 0;            // above 0: TCP keep-alive probes after this idle time, then every 30 s
   TTlsConfig Tls;

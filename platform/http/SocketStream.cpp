@@ -19,6 +19,21 @@ TSocketStream::TSocketStream(asio::ip::tcp::socket socket) : socket_(std::move(s
 void TSocketStream::SetReadLimits(Clock::time_point deadline, int pauseMs) {
   readDeadline_ = deadline;
   readPauseMs_ = pauseMs;
+  readRate_.Stop();
+}
+
+void TSocketStream::TMinRate::Start(int bytesPerSecond, int graceMs) {
+  bytesPerSecond_ = std::max(0, bytesPerSecond);
+  // The grace is taken as a head start of the clock: the limit is start + grace + moved / rate.
+  start_ = Clock::now() + std::chrono::milliseconds(std::max(0, graceMs));
+  moved_ = 0;
+}
+
+TSocketStream::Clock::time_point TSocketStream::TMinRate::Limit() const {
+  if (bytesPerSecond_ <= 0) return Clock::time_point::max();
+  // Capped, so the sum cannot overflow the clock for any number of bytes.
+  const uint64_t ms = std::min<uint64_t>(moved_ * 1000 / static_cast<uint64_t>(bytesPerSecond_), uint64_t{1} << 40);
+  return start_ + std::chrono::milliseconds(ms);
 }
 
 TSocketStream::Clock::time_point TSocketStream::PauseLimit(int pauseMs) {
@@ -27,7 +42,7 @@ TSocketStream::Clock::time_point TSocketStream::PauseLimit(int pauseMs) {
 }
 
 TSocketStream::Clock::time_point TSocketStream::ReadLimit() const {
-  return std::min(readDeadline_, PauseLimit(readPauseMs_));
+  return std::min({readDeadline_, PauseLimit(readPauseMs_), readRate_.Limit()});
 }
 
 bool TSocketStream::Wait(short events, Clock::time_point limit, error_code& ec) {

@@ -23,6 +23,11 @@ class THttpHostileTest : public ::testing::Test {
     server_ = std::make_unique<TIdHTTPServer>(std::move(config));
     server_->OnCommandGet = [this](TIdContext&, TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response) {
       if (request.Document == "/throw-int") throw 42;
+      if (request.Document == "/smuggled") ++smuggled_;
+      if (request.Document == "/big") {
+        response.ContentText.assign(16 << 20, 'b');
+        return;
+      }
       response.ContentText = "ok " + std::to_string(request.PostBody.size());
     };
     server_->OnCommandOther = server_->OnCommandGet;
@@ -58,6 +63,7 @@ class THttpHostileTest : public ::testing::Test {
   std::unique_ptr<TIdHTTPServer> server_;
   uint16_t port_ = 0;
   std::atomic<int> connects_{0}, disconnects_{0};
+  std::atomic<int> smuggled_{0};  // requests for "/smuggled" that were served
 };
 
 // Builds one hostile request from a seeded generator: random bytes, cut-off heads, header floods,
@@ -120,6 +126,91 @@ TEST_F(THttpHostileTest, EndlessChunkLinesAndTrailersAreRefused) {
     EXPECT_TRUE(client.ClosedWithin(3000));
   }
   ExpectStillServes();
+  ExpectAllConnectionsEnd();
+}
+
+// A coding other than one final "chunked" leaves the body's end unknown; behind a proxy the body
+// would become a second request. Refused with 400, the connection closes, the body is never served.
+TEST_F(THttpHostileTest, TransferCodingsOtherThanChunkedAreRefusedAndClose) {
+  Start();
+  const std::string smuggled = "GET /smuggled HTTP/1.1\r\nHost: x\r\n\r\n";
+  const std::string codings[] = {"gzip",    "chunked, identity", "identity", "gzip, chunked",
+                                 "chunked, chunked", "chunked\r\nTransfer-Encoding: gzip", "", ","};
+  for (const std::string& coding : codings) {
+    TRawClient client(port_);
+    client.Send("POST /a HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: " + coding + "\r\n\r\n" + smuggled);
+    EXPECT_EQ(client.Read().Status, 400) << coding;
+    EXPECT_TRUE(client.ClosedWithin(3000)) << coding;
+  }
+  EXPECT_EQ(smuggled_.load(), 0);
+  // One "chunked" (in any case) is read as a body; the request after it is served on the same
+  // connection.
+  TRawClient client(port_);
+  client.Send("POST /a HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: Chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n" +
+              smuggled);
+  EXPECT_EQ(client.Read().Body, "ok 3");
+  EXPECT_EQ(client.Read().Status, 200);
+  EXPECT_EQ(smuggled_.load(), 1);
+}
+
+TEST_F(THttpHostileTest, ConnectionsFromOneAddressAreBounded) {
+  THttpServerConfig config = Config();
+  config.MaxConnectionsPerIP = 2;
+  Start(config);
+  auto first = std::make_unique<TRawClient>(port_);
+  TRawClient second(port_);
+  EXPECT_EQ(first->Request("GET / HTTP/1.1\r\n\r\n").Status, 200);
+  EXPECT_EQ(second.Request("GET / HTTP/1.1\r\n\r\n").Status, 200);
+  {
+    TRawClient refused(port_);
+    EXPECT_EQ(refused.Read().Status, 503);
+    EXPECT_TRUE(refused.ClosedWithin(3000));
+  }
+  first.reset();  // its place is free again once the server has seen it go
+  for (int i = 0; i < 500 && server_->ConnectionCount() > 1; ++i) std::this_thread::sleep_for(10ms);
+  TRawClient third(port_);
+  EXPECT_EQ(third.Request("GET / HTTP/1.1\r\n\r\n").Status, 200);
+}
+
+// A body trickling in with short pauses ends once it falls below the minimum rate, long before
+// it is complete (each pause alone stays far below the pause limit).
+TEST_F(THttpHostileTest, TricklingBodyEndsAtTheMinimumRate) {
+  THttpServerConfig config = Config();
+  config.MinTransferRate = 100;
+  config.TransferGraceMs = 300;
+  Start(config);
+  TRawClient client(port_);
+  client.Send("POST / HTTP/1.1\r\nContent-Length: 1000\r\n\r\n");
+  int sent = 0;
+  bool closed = false;
+  while (sent < 200 && !closed) {  // one byte every 50 ms: 20 bytes a second
+    closed = !client.Send("x") || client.ClosedWithin(50);
+    ++sent;
+  }
+  EXPECT_TRUE(closed) << sent << " bytes sent";
+  ExpectAllConnectionsEnd();
+}
+
+// A reader that takes the answer far slower than the minimum rate is cut off, though it never
+// pauses as long as the pause limit.
+TEST_F(THttpHostileTest, SlowReaderEndsAtTheMinimumRate) {
+  THttpServerConfig config = Config();
+  config.MinTransferRate = 16 << 20;
+  config.TransferGraceMs = 300;
+  Start(config);
+  TRawClient client(port_, 8192);
+  client.Send("GET /big HTTP/1.1\r\n\r\n");
+  size_t received = 0;
+  bool closed = false;
+  const auto guard = std::chrono::steady_clock::now() + 60s;  // the answer is 16 MiB: 10 s at this pace
+  while (!closed && received < (16u << 20) && std::chrono::steady_clock::now() < guard) {
+    const long n = client.Discard(65536, 1000);
+    closed = n < 0;
+    if (n > 0) received += static_cast<size_t>(n);
+    std::this_thread::sleep_for(10ms);  // a small window each time: about 1.6 MiB a second
+  }
+  EXPECT_TRUE(closed) << received << " bytes received";
+  EXPECT_LT(received, 16u << 20);
   ExpectAllConnectionsEnd();
 }
 

@@ -309,6 +309,36 @@ TEST_F(THttpServerTest, ConnectionsBeyondTheLimitGet503) {
   EXPECT_EQ(third.Request("GET / HTTP/1.1\r\n\r\n").Status, 200);
 }
 
+// Beyond the keep-alive pool, busy connections keep serving; only those left idle are closed,
+// and only as many as bring the count back to the pool's size.
+TEST_F(THttpServerTest, PoolShedsIdleConnectionsBeyondItsSizeOnly) {
+  THttpServerConfig config = SmallConfig();
+  config.MaxPoolSize = 2;
+  config.PoolIdleMs = 1000;
+  Start(config);
+  std::vector<std::unique_ptr<TRawClient>> clients;
+  for (int i = 0; i < 4; ++i) clients.push_back(std::make_unique<TRawClient>(port_));
+  // Four connections busy in turn, each answer keeps its connection open.
+  for (int round = 0; round < 3; ++round)
+    for (auto& client : clients) {
+      TRawResponse r = client->Request("GET / HTTP/1.1\r\n\r\n");
+      EXPECT_EQ(r.Status, 200);
+      EXPECT_NE(r.Header("Connection"), "close");
+    }
+  EXPECT_EQ(server_->ConnectionCount(), 4);
+  // Left idle: two are closed, two stay.
+  for (int i = 0; i < 500 && server_->ConnectionCount() > 2; ++i) std::this_thread::sleep_for(10ms);
+  int closed = 0;
+  for (auto& client : clients) {
+    if (client->ClosedWithin(300))
+      ++closed;
+    else
+      EXPECT_EQ(client->Request("GET / HTTP/1.1\r\n\r\n").Status, 200);
+  }
+  EXPECT_EQ(closed, 2);
+  EXPECT_EQ(server_->ConnectionCount(), 2);
+}
+
 TEST_F(THttpServerTest, StopClosesIdleConnectionsPromptlyAndRestarts) {
   THttpServerConfig config = SmallConfig();
   config.IdleTimeoutMs = 60000;

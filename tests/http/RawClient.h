@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <stdexcept>
@@ -40,8 +41,11 @@ struct TRawResponse {
 
 class TRawClient {
  public:
-  explicit TRawClient(uint16_t port) {
+  // receiveBuffer above 0: the socket's receive buffer, set before connecting (the window the
+  // server sees then stays that small: a slow reader).
+  explicit TRawClient(uint16_t port, int receiveBuffer = 0) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (receiveBuffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -85,6 +89,15 @@ class TRawClient {
   TRawResponse Request(std::string_view data, bool headRequest = false) {
     Send(data);
     return Read(headRequest);
+  }
+
+  // Reads and discards up to `count` bytes; the number read, or -1 once the server has closed.
+  long Discard(size_t count, int timeoutMs) {
+    pollfd pfd{fd_, POLLIN, 0};
+    if (::poll(&pfd, 1, timeoutMs) <= 0) return 0;
+    char buffer[65536];
+    ssize_t n = ::recv(fd_, buffer, std::min(count, sizeof buffer), 0);
+    return n <= 0 ? -1 : static_cast<long>(n);
   }
 
   // True when the server closes the connection within the time (no further bytes expected).

@@ -100,13 +100,24 @@ TEST_F(ServerModuleTest, KeepAliveRules) {
     module_.reset();
   }
   {
-    // More open connections than MaxPoolSize: the answer closes its connection.
+    // More open connections than MaxPoolSize: the answer keeps its connection all the same (the
+    // HTTP server sheds idle connections beyond the pool, never a busy one).
     Start("  HTTPServerOptions.MaxPoolSize = 1\n");
     boost::asio::io_context io;
     boost::asio::ip::tcp::socket idle(io);
     idle.connect({boost::asio::ip::make_address("127.0.0.1"), port_});
     while (module_->Stats().Current(skConnections) < 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_TRUE(HttpGet(port_, "/files/a.txt").closed);
+    EXPECT_FALSE(HttpGet(port_, "/files/a.txt").closed);
+    module_.reset();
+  }
+  {
+    // Connections from one address beyond MaxConnectionsPerIP are turned away.
+    Start("  ServerLimits.MaxConnectionsPerIP = 1\n");
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::socket held(io);
+    held.connect({boost::asio::ip::make_address("127.0.0.1"), port_});
+    while (module_->Stats().Current(skConnections) < 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(HttpGet(port_, "/files/a.txt").status, 503);
   }
 }
 

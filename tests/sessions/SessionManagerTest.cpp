@@ -313,7 +313,7 @@ TEST_F(SessionManagerTest, OnePerIPAndOnePerPCEndTheEarlierSession) {
 
 TEST_F(SessionManagerTest, MaxRequestsGateBoundsRequestsInProgress) {
   StartWith("  ServerLimits.MaxRequests = 50\n  ServerLimits.MaxSessions = 0\n  ServerLimits.MaxConnections = 1000\n"
-            "  ServerLimits.MaxSessionsPerIP = 0\n");
+            "  ServerLimits.MaxSessionsPerIP = 0\n  ServerLimits.MaxConnectionsPerIP = 0\n");  // every client is 127.0.0.1
   std::vector<std::thread> clients;
   std::atomic<int> ok{0};
   // 300 new sessions whose first page takes 20 ms each.
