@@ -8,12 +8,14 @@
 //     (/proc/self/statm) and of the allocator's bytes in use (mallinfo2), divided by the count.
 //   idle_sessions shutdown [sessions, default 15000]
 //     Shutdown time: opens the sessions (4 client threads, one keep-alive connection each), then
-//     times the module's Shutdown (HTTP server stopped, every session ended, log written).
+//     times the module's Shutdown (HTTP server stopped, every session ended, log written) and
+//     prints the shutdown's log lines, whose times show its steps.
 #include <malloc.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -70,6 +72,20 @@ int RunMemory(TBenchModule& module, int perRound, int rounds) {
   return failed == 0 ? 0 : 1;
 }
 
+// The server's and the session manager's lines of the log files under folder.
+void PrintShutdownLog(const std::string& folder) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ec)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream file(entry.path());
+    std::string line;
+    while (std::getline(file, line))
+      if (line.find("Shut") != std::string::npos || line.find("Stop") != std::string::npos ||
+          line.find("TZelGUISessionManager") != std::string::npos)
+        std::printf("  log: %s\n", line.c_str());
+  }
+}
+
 int RunShutdown(TBenchModule& module, int sessions) {
   const uint16_t port = module.ListeningPort();
   constexpr int kClients = 4;
@@ -92,6 +108,7 @@ int RunShutdown(TBenchModule& module, int sessions) {
   const auto start = Clock::now();
   module.Shutdown();
   std::printf("shutdown with %d sessions: %.3f s\n", count, Seconds(start));
+  PrintShutdownLog(module.LogPath());
   return failed.load() == 0 ? 0 : 1;
 }
 
