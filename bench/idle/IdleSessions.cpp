@@ -8,9 +8,11 @@
 //     (/proc/self/statm) and of the allocator's bytes in use (mallinfo2), divided by the count.
 //   idle_sessions shutdown [sessions, default 15000]
 //     Shutdown time: opens the sessions (4 client threads, one keep-alive connection each), then
-//     times the module's Shutdown (HTTP server stopped, every session ended, log written) and
-//     prints the shutdown's log lines, whose times show its steps.
+//     times the module's Shutdown (HTTP server stopped, every session ended, log written), with
+//     the CPU time the process spent meanwhile, and prints the shutdown's log lines, whose times
+//     show its steps.
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -45,6 +47,15 @@ std::string LoadAverage() {
 }
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+// User and system CPU time of the whole process so far: unlike the elapsed time, it does not grow
+// with the other work on a shared machine.
+double ProcessCpuSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 // One new session on a connection of its own, closed when the page has arrived.
 bool OpenSessionAndClose(uint16_t port) {
@@ -106,8 +117,10 @@ int RunShutdown(TBenchModule& module, int sessions) {
   std::printf("%d sessions opened in %.1f s (%d failed), resident %.1f MiB, load average %s\n", count,
               Seconds(openStart), failed.load(), ResidentBytes() / 1048576.0, LoadAverage().c_str());
   const auto start = Clock::now();
+  const double cpuBefore = ProcessCpuSeconds();
   module.Shutdown();
-  std::printf("shutdown with %d sessions: %.3f s\n", count, Seconds(start));
+  std::printf("shutdown with %d sessions: %.3f s (CPU time of the process meanwhile: %.3f s)\n", count,
+              Seconds(start), ProcessCpuSeconds() - cpuBefore);
   PrintShutdownLog(module.LogPath());
   return failed.load() == 0 ? 0 : 1;
 }
