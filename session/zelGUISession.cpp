@@ -95,7 +95,7 @@ void CreateApplication(TZelGUISession& s, const http::TIdHTTPRequestInfo& reques
   std::string document = request.Document;
   if (document.size() > 1 && document.back() == '/') document.pop_back();
   if (document == "/")
-    for (const auto& [name, value] : request.Params) app.StartParams.push_back(name + "=" + value);
+    for (const auto& [name, value] : request.Params) app.StartParams.push_back(RemoveMarkers(name + "=" + value));
 }
 
 // The application's main module (none for a monitor session) and the theme it asks for, kept only
@@ -223,10 +223,18 @@ bool TZelGUISession::DoSessionTimeout(int& extendMs) { return FMainModule && FMa
 
 TZelGUIServerModule& TZelGUISession::Module() const { return ModuleOf(); }
 
+// Another session's files, and the answer cache (answers are for the protocol, not for URLs), are
+// answered like a missing file.
+bool TZelGUISession::MayServeFile(const std::string& file) const {
+  if (!PathIsInside(file, ExpandFileName(Module().CacheRootPath()))) return true;
+  return PathIsInside(file, ExpandFileName(FCacheFolder)) && !PathIsInside(file, ExpandFileName(FSeqFolder));
+}
+
 // ---------------------------------------------------------------- URLs
 
+// On a tagged node the session's own URLs carry the node's segment for the load balancer.
 std::string TZelGUISession::MethodURI(std::string_view methodName) const {
-  return EnsureTrailingSlash(FBaseURL) + std::string(methodName);
+  return EnsureTrailingSlash(FBaseURL) + NodeSegment(Module().NodeTag()) + std::string(methodName);
 }
 
 std::string TZelGUISession::ApplicationURL() const {
