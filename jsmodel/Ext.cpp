@@ -75,12 +75,6 @@ void TExtUtilObservable::Call(std::string_view ClassName, std::string_view Membe
   JSCode(FJSName + "." + std::string(Member) + "(" + arguments + ");", ClassName);
 }
 
-TExtObjectList* TExtUtilObservable::SubList(std::string_view Attribute) {
-  auto* list = new TExtObjectList(this);
-  list->Create(this, Attribute);
-  return list;
-}
-
 void TExtAbstractComponent::DestroyJS() { JSCode(FJSName + ".destroy();"); }
 
 
@@ -92,7 +86,7 @@ bool TExtUtilObservable::IsOwnClassName(std::string_view name) const {
 }
 
 void TExtUtilObservable::ApplyDefaults() {
-  FListeners = SubObject<TExtObject>("listeners");
+  FListeners.Arm(this);
 }
 
 void TExtUtilObservable::SetListeners(TExtObject* Value) {
@@ -185,15 +179,15 @@ bool TExtAbstractComponent::IsOwnClassName(std::string_view name) const {
 
 void TExtAbstractComponent::ApplyDefaults() {
   TExtUtilObservable::ApplyDefaults();
-  FHtmlObject = SubObject<TExtObject>("html");
-  FPlugins = SubObject<TExtObject>("plugins");
-  FInitialConfig = SubObject<TExtObject>("initialConfig");
-  FOwnerCt = SubObject<TExtContainer>("ownerCt");
-  FRefOwner = SubObject<TExtContainer>("refOwner");
-  FStyleExtObject = SubObject<TExtObject>("style");
-  FBubbleEvents = SubList("bubbleEvents");
-  FPluginsArray = SubList("plugins");
-  FStateEvents = SubList("stateEvents");
+  FHtmlObject.Arm(this);
+  FPlugins.Arm(this);
+  FInitialConfig.Arm(this);
+  FOwnerCt.Arm(this);
+  FRefOwner.Arm(this);
+  FStyleExtObject.Arm(this);
+  FBubbleEvents.Arm(this);
+  FPluginsArray.Arm(this);
+  FStateEvents.Arm(this);
 }
 
 void TExtAbstractComponent::SetAllowDomMove(bool Value) {
@@ -809,13 +803,13 @@ bool TExtContainer::IsOwnClassName(std::string_view name) const {
 
 void TExtContainer::ApplyDefaults() {
   TExtComponent::ApplyDefaults();
-  FDefaults = SubObject<TExtObject>("defaults");
-  FLayoutObject = SubObject<TExtObject>("layout");
-  FLayoutConfig = SubObject<TExtObject>("layoutConfig");
-  FBubbleEvents = SubList("bubbleEvents");
-  FItems = SubList("items");
-  FItemsArray = SubList("items");
-  FItems_ = SubList("items");
+  FDefaults.Arm(this);
+  FLayoutObject.Arm(this);
+  FLayoutConfig.Arm(this);
+  FBubbleEvents.Arm(this);
+  FItems.Arm(this);
+  FItemsArray.Arm(this);
+  FItems_.Arm(this);
 }
 
 void TExtContainer::SetActiveItem(std::string_view Value) {

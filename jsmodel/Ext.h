@@ -21,8 +21,19 @@
 // text, any other mirror as its name (or its pending getter call inside a captured function).
 // Four methods share their names with property setters; the typed argument picks the property
 // (SetWidth(100) is the property, SetWidth({100, true}) the method call).
+//
+// Default sub-objects. ApplyDefaults gives every wrapper its sub-objects ("listeners", "ownerCt",
+// ...) and lists ("items", ...), but a control uses few of them, and made at once they cost most of
+// a session's memory. So each one is held by a TExtDefaultObject / TExtDefaultList field that
+// ApplyDefaults arms and that makes the mirror on first use, as ApplyDefaults would have made it
+// (kept and freed by the wrapper). A list takes its generated name when armed, so names are the
+// same as if every list had been made at once. The field reads like the pointer it stands for
+// (container->FItems->Attribute, JSAddTo(..., container->FItems)); assigning a mirror replaces it.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -56,6 +67,91 @@ std::string_view XtypeIdentifier(TExtAbstractComponentXtype Value);
 std::string_view RegionIdentifier(TExtComponentRegion Value);
 std::string_view LayoutIdentifier(TExtContainerLayout Value);
 
+// The config key of a default sub-object, as a template argument.
+template <size_t N>
+struct TExtKey {
+  char Text[N];
+  constexpr TExtKey(const char (&text)[N]) { std::copy_n(text, N, Text); }
+  constexpr std::string_view View() const { return {Text, N - 1}; }
+};
+
+// A default sub-object reached through the property Key of its owner (CreateInternal): made on
+// first use. Null until armed.
+template <class T, TExtKey Key>
+class TExtDefaultObject {
+ public:
+  TExtDefaultObject() = default;
+  TExtDefaultObject(const TExtDefaultObject&) = delete;
+  TExtDefaultObject& operator=(const TExtDefaultObject&) = delete;
+
+  void Arm(TExtObject* owner) {
+    FObject = nullptr;
+    FOwner = owner;
+  }
+  TExtDefaultObject& operator=(T* value) {
+    FObject = value;
+    FOwner = nullptr;
+    return *this;
+  }
+  // The mirror, made now when it is armed and not made yet.
+  T* Get() const {
+    if (!FObject && FOwner) {
+      FObject = new T(FOwner);  // a value object of the owner: freed with it
+      FObject->CreateInternal(FOwner, Key.View());
+      FOwner = nullptr;
+    }
+    return FObject;
+  }
+  // Whether the mirror exists (without making it).
+  bool Made() const { return FObject != nullptr; }
+  operator T*() const { return Get(); }
+  T* operator->() const { return Get(); }
+  operator TJSValue() const { return TJSValue(Get()); }
+
+ private:
+  mutable T* FObject = nullptr;
+  mutable TExtObject* FOwner = nullptr;  // set while armed and not made
+};
+
+// A default list under the config key Key of its owner: its name is taken when armed, the list is
+// made on first use. Null until armed.
+template <TExtKey Key>
+class TExtDefaultList {
+ public:
+  TExtDefaultList() = default;
+  TExtDefaultList(const TExtDefaultList&) = delete;
+  TExtDefaultList& operator=(const TExtDefaultList&) = delete;
+
+  // Takes the session's next generated name for the list.
+  void Arm(TExtObject* owner) {
+    FObject = nullptr;
+    FOwner = owner;
+    FSequence = Session().Sequence++;
+  }
+  TExtDefaultList& operator=(TExtObjectList* value) {
+    FObject = value;
+    FOwner = nullptr;
+    return *this;
+  }
+  TExtObjectList* Get() const {
+    if (!FObject && FOwner) {
+      FObject = new TExtObjectList(FOwner);  // a value object of the owner: freed with it
+      FObject->CreateNamed(FOwner, Key.View(), TExtThread::NameOf(FSequence));
+      FOwner = nullptr;
+    }
+    return FObject;
+  }
+  bool Made() const { return FObject != nullptr; }
+  operator TExtObjectList*() const { return Get(); }
+  TExtObjectList* operator->() const { return Get(); }
+  operator TJSValue() const { return TJSValue(Get()); }
+
+ private:
+  mutable TExtObjectList* FObject = nullptr;
+  mutable TExtObject* FOwner = nullptr;  // set while armed and not made
+  uint32_t FSequence = 0;                // the name taken when armed
+};
+
 // The root of the Ext wrappers: an object that fires events; its "listeners" config is a sub-object.
 class TExtUtilObservable : public TExtFunction {
  public:
@@ -88,7 +184,7 @@ class TExtUtilObservable : public TExtFunction {
   TExtUtilObservable* SuspendEvents(const TJSValues& Args = {});
   TExtUtilObservable* Un(const TJSValues& Args = {});
 
-  TExtObject* FListeners = nullptr;
+  TExtDefaultObject<TExtObject, "listeners"> FListeners;
 
  protected:
   // key:value in the constructor's config.
@@ -99,15 +195,6 @@ class TExtUtilObservable : public TExtFunction {
   void AssignValue(std::string_view Key, const TJSValues& Value, std::string_view ClassName);
   // name.member(arguments); passed on with the declaring class's name.
   void Call(std::string_view ClassName, std::string_view Member, const TJSValues& Args);
-  // A sub-object reached through a property of this one / a list under a config key; both are
-  // kept and freed by this mirror.
-  template <class T>
-  T* SubObject(std::string_view Attribute) {
-    auto* sub = new T(this);
-    sub->CreateInternal(this, Attribute);
-    return sub;
-  }
-  TExtObjectList* SubList(std::string_view Attribute);
 };
 
 // The common config of every Ext component; destroyed on the client with destroy().
@@ -211,7 +298,7 @@ class TExtAbstractComponent : public TExtUtilObservable {
   std::string FApplyTo;
   std::string FAutoEl;
   bool FAutoShow = false;
-  TExtObjectList* FBubbleEvents = nullptr;
+  TExtDefaultList<"bubbleEvents"> FBubbleEvents;
   std::string FClearCls = "x-form-clear-left";
   std::string FCls;
   std::string FContentEl;
@@ -225,19 +312,19 @@ class TExtAbstractComponent : public TExtUtilObservable {
   std::string FHideMode;
   bool FHideParent = false;
   std::string FHtml;
-  TExtObject* FHtmlObject = nullptr;
+  TExtDefaultObject<TExtObject, "html"> FHtmlObject;
   std::string FId;
   std::string FItemCls;
   std::string FItemId;
   std::string FLabelSeparator = ":";
   std::string FLabelStyle;
   std::string FOverCls;
-  TExtObject* FPlugins = nullptr;
-  TExtObjectList* FPluginsArray = nullptr;
+  TExtDefaultObject<TExtObject, "plugins"> FPlugins;
+  TExtDefaultList<"plugins"> FPluginsArray;
   std::string FPtype;
   std::string FRef;
   std::string FRenderTo;
-  TExtObjectList* FStateEvents = nullptr;
+  TExtDefaultList<"stateEvents"> FStateEvents;
   std::string FStateId;
   bool FStateful = false;
   std::string FStyle;
@@ -247,9 +334,9 @@ class TExtAbstractComponent : public TExtUtilObservable {
   bool FDisabled_ = false;
   TExtObject* FEl = nullptr;
   bool FHidden_ = false;
-  TExtObject* FInitialConfig = nullptr;
-  TExtContainer* FOwnerCt = nullptr;
-  TExtContainer* FRefOwner = nullptr;
+  TExtDefaultObject<TExtObject, "initialConfig"> FInitialConfig;
+  TExtDefaultObject<TExtContainer, "ownerCt"> FOwnerCt;
+  TExtDefaultObject<TExtContainer, "refOwner"> FRefOwner;
   bool FRendered = false;
   bool FSplit = false;
   std::string FCollapseMode;
@@ -260,7 +347,7 @@ class TExtAbstractComponent : public TExtUtilObservable {
   std::string FCmargins;
   bool FClosable = false;
   std::string FAnchor;
-  TExtObject* FStyleExtObject = nullptr;
+  TExtDefaultObject<TExtObject, "style"> FStyleExtObject;
 };
 
 // A component with a box: size, position, region and flex. The framework's controls are created
@@ -383,22 +470,22 @@ class TExtContainer : public TExtComponent {
   std::string FActiveItem;
   int FActiveItemNumber = 0;
   bool FAutoDestroy = true;
-  TExtObjectList* FBubbleEvents = nullptr;
+  TExtDefaultList<"bubbleEvents"> FBubbleEvents;
   bool FBufferResize = false;
   int FBufferResizeNumber = 0;
   TExtAbstractComponentXtype FDefaultType = xtBox;
-  TExtObject* FDefaults = nullptr;
+  TExtDefaultObject<TExtObject, "defaults"> FDefaults;
   TExtFunction* FDefaultsFunction = nullptr;
   bool FForceLayout = false;
   bool FHideBorders = false;
-  TExtObjectList* FItems = nullptr;
-  TExtObjectList* FItemsArray = nullptr;
+  TExtDefaultList<"items"> FItems;
+  TExtDefaultList<"items"> FItemsArray;
   TExtContainerLayout FLayout = lyAuto;
-  TExtObject* FLayoutObject = nullptr;
-  TExtObject* FLayoutConfig = nullptr;
+  TExtDefaultObject<TExtObject, "layout"> FLayoutObject;
+  TExtDefaultObject<TExtObject, "layoutConfig"> FLayoutConfig;
   bool FMonitorResize = false;
   std::string FResizeEvent;
-  TExtObjectList* FItems_ = nullptr;
+  TExtDefaultList<"items"> FItems_;
   int FColspan = 0;
   int FRowspan = 0;
   std::string FLayoutString;

@@ -37,6 +37,7 @@ class TResponseCapture {
 
 TExtObject::TExtObject(TExtObject* owner) : FSession(CurrentSession()) {
   if (owner) {
+    if (!FSession) FSession = owner->FSession;
     owner->AdoptValue(std::unique_ptr<TExtObject>(this));
   }
 }
@@ -375,6 +376,13 @@ void TExtObjectList::Create(TExtObject* Owner, std::string_view Attribute) {
   this->Owner = Owner;
   FCreated = true;
   NewJSName();
+}
+
+void TExtObjectList::CreateNamed(TExtObject* Owner, std::string_view Attribute, std::string Name) {
+  this->Attribute = Attribute;
+  this->Owner = Owner;
+  FCreated = true;
+  FJSName = std::move(Name);
 }
 
 TExtObject* TExtObjectList::Objects(int I) const {

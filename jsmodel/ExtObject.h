@@ -37,7 +37,7 @@ using TExtHandleEventIntercept = std::function<void(TExtObject* sender, const st
 class TExtObject {
  public:
   // A mirror without a client object (a value). With an owner, the owner keeps it and frees it
-  // with itself.
+  // with itself. It belongs to the session the thread serves, else to the owner's.
   explicit TExtObject(TExtObject* owner = nullptr);
   virtual ~TExtObject();
   TExtObject(const TExtObject&) = delete;
@@ -193,6 +193,8 @@ class TExtObjectList : public TExtFunction {
 
   // A list named from Sequence, the array under Attribute of Owner.
   void Create(TExtObject* Owner, std::string_view Attribute);
+  // The same with a name taken from Sequence earlier (a default list made on first use).
+  void CreateNamed(TExtObject* Owner, std::string_view Attribute, std::string Name);
   void Create() override { Create(nullptr, {}); }
   void CreateSingleton(std::string_view Attribute) { this->Attribute = Attribute; }
   // Appends (Index -1) or inserts Obj; emits it into the array literal, or as an add/insert call.

@@ -103,10 +103,12 @@ void TExtThread::SetPaths() {
   ExtBuild = "ext-all";
 }
 
-std::string TExtThread::NewName() {
+std::string TExtThread::NewName() { return NameOf(Sequence++); }
+
+std::string TExtThread::NameOf(uint32_t sequence) {
   std::string name = "O";
   name += marker::kName;
-  name += IntToHex(Sequence++, 1);
+  name += IntToHex(sequence, 1);
   name += marker::kName;
   return name;
 }

@@ -74,6 +74,8 @@ class TExtThread : public TIdExtSession {
 
   // The next generated name ("O" \x04 hex \x04); advances Sequence.
   std::string NewName();
+  // The generated name of the sequence number ("O" \x04 hex \x04).
+  static std::string NameOf(uint32_t sequence);
   // The object's declaration (its config marker) is part of the answer being built.
   bool IsDeclaredInResponse(std::string_view JSName) const;
 

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/DateTime.h"
 #include "platform/core/StrUtils.h"
 #include "platform/components/ClassBuilder.h"
 #include "platform/components/Reader.h"
@@ -88,6 +89,13 @@ const std::exception* CurrentException(std::exception_ptr& holder) {
 }
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// How long answers already handed to connections get to reach the wire before shutdown stops the
+// HTTP server: a small answer is written within a millisecond of its handler's end.
+constexpr int kAnswerGraceMs = 20;
+
+// The longest shutdown spends erasing the module cache folder.
+constexpr int kShutdownEraseMs = 250;
 
 }  // namespace
 
@@ -346,7 +354,9 @@ void TZelGUIServerModule::SetActive(bool active) {
 void TZelGUIServerModule::ShutDownWebServer() {
   try {
     WaitForNoRequests();
-    SleepMs(500);
+    // The last answers were handed to their connections as the count fell to 0; stopping the
+    // HTTP server shuts every connection down, so give their writes a moment to finish.
+    SleepMs(kAnswerGraceMs);
     if (httpServer_) httpServer_->SetActive(false);
     httpServer_.reset();
     log_->Log(ClassName(), "HTTP Server Stopped.");
@@ -366,13 +376,15 @@ void TZelGUIServerModule::DestroySessionManager() {
 void TZelGUIServerModule::Shutdown() {
   if (shutdownDone_) return;
   shutdownDone_ = true;
-  SleepMs(50);
   shuttingDown_ = true;
   log_->Log(ClassName(), "Shutting Down Server.");
   ShutDownWebServer();
   DestroySessionManager();
   try {
-    if (DirectoryExists(ModuleCachePath())) EmptyCacheFolder(ModuleCachePath(), false, log_.get());
+    // Within a bound: every session left a folder, and deleting tens of thousands of them can take
+    // many seconds on a busy disk. What is left, the next start-up erases with the rest.
+    if (DirectoryExists(ModuleCachePath()))
+      EmptyCacheFolder(ModuleCachePath(), false, log_.get(), TickMs() + kShutdownEraseMs);
   } catch (const std::exception& e) {
     log_->Log(ClassName(), e.what());
   }
@@ -430,11 +442,14 @@ std::string TZelGUIServerModule::PackagesURLPrefix() const {
   return themesVersion_.empty() ? std::string("zelpackages/") : "zelpackages-" + themesVersion_ + "/";
 }
 
-int TZelGUIServerModule::EmptyCacheFolder(const std::string& folderIn, bool removeFolder, TZelLogger* log) {
+int TZelGUIServerModule::EmptyCacheFolder(const std::string& folderIn, bool removeFolder, TZelLogger* log,
+                                          int64_t untilTick) {
   const std::string folder = IncludeTrailingDelimiter(Trim(folderIn));
   if (folder == "/") return 0;
+  const auto timeIsUp = [untilTick] { return untilTick != 0 && TickMs() >= untilTick; };
   int count = 0;
   try {
+    if (timeIsUp()) return 0;
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) throw std::runtime_error(std::strerror(errno));
     std::vector<std::pair<std::string, bool>> entries;
@@ -447,14 +462,16 @@ int TZelGUIServerModule::EmptyCacheFolder(const std::string& folderIn, bool remo
     }
     ::closedir(dir);
     for (const auto& [name, isDir] : entries) {
+      if (timeIsUp()) return count;
       if (isDir) {
-        count += EmptyCacheFolder(folder + name + "/", true, log);
+        count += EmptyCacheFolder(folder + name + "/", true, log, untilTick);
       } else if (::unlink((folder + name).c_str()) == 0) {
         ++count;
       } else if (log) {
         log->Log("", "Error deleting file: \"" + folder + name + "\" [OS Error:" + std::to_string(errno) + "]");
       }
     }
+    if (timeIsUp()) return count;
     if (removeFolder && ::rmdir(ExcludeTrailingDelimiter(folder).c_str()) != 0 && log)
       log->Log("", "Error deleting folder: \"" + folder + "\" [OS Error:" + std::to_string(errno) + "]");
   } catch (const std::exception& e) {

@@ -119,8 +119,9 @@ class TZelGUIServerModule : public TZelGUIServerSettings {
   bool RecentAddressCheck(const std::string& address, int lifetimeMs);
 
   // Deletes everything below folder except names starting with "."; with removeFolder also the
-  // folder. Returns the number of files deleted; failures are logged and skipped.
-  int EmptyCacheFolder(const std::string& folder, bool removeFolder, TZelLogger* log);
+  // folder. Returns the number of files deleted; failures are logged and skipped. With untilTick
+  // (a TickMs value) it stops once that time has come and leaves the rest in place.
+  int EmptyCacheFolder(const std::string& folder, bool removeFolder, TZelLogger* log, int64_t untilTick = 0);
 
   TZelLogger& Log() { return *log_; }
   TZelGUIServerStats& Stats() { return *stats_; }

@@ -1,8 +1,10 @@
-// Each entry opens the day's file for appending and closes it again, so other processes can read or
-// rotate the log at any moment.
+// The day's file stays open between entries, but every entry first checks that the name still
+// leads to that file, so other processes can read, rotate or delete the log at any moment: the next
+// entry then opens the file anew.
 #include "server/zelLogger.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,21 +26,21 @@ std::string NormalisedFolder(std::string_view value) {
   return folder;
 }
 
-// Appends the whole text to the file with one write where possible; false on any failure.
-bool AppendToFile(const std::string& fileName, std::string_view text) {
-  const int fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = true;
+// Appends the whole text to the open file with one write where possible; false on any failure.
+bool AppendToFile(int fd, std::string_view text) {
   while (!text.empty()) {
     const ssize_t written = ::write(fd, text.data(), text.size());
-    if (written <= 0) {
-      ok = false;
-      break;
-    }
+    if (written <= 0) return false;
     text.remove_prefix(static_cast<size_t>(written));
   }
-  ::close(fd);
-  return ok;
+  return true;
+}
+
+// Whether fileName names the very file fd has open (not renamed, deleted or replaced since).
+bool StillNames(int fd, const std::string& fileName) {
+  struct stat byName {}, held {};
+  return ::stat(fileName.c_str(), &byName) == 0 && ::fstat(fd, &held) == 0 && byName.st_ino == held.st_ino &&
+         byName.st_dev == held.st_dev;
 }
 
 // Control characters are written as \xHH: a message carrying request text must not be able to end
@@ -162,13 +164,32 @@ void TZelLogger::LogIn(std::string_view context, std::string_view message, std::
   try {
     const TDateTime time = clock_();  // one instant for both the file name and the line
     const std::string fileName = FileNameLocked(time, subFolder);
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(fileName).parent_path(), ec);
-    if (ec) return;
-    AppendToFile(fileName, FormatLine(moduleName_, threadId_(), time, context, message));
+    if (!OpenLocked(fileName)) return;
+    AppendToFile(openFd_, FormatLine(moduleName_, threadId_(), time, context, message));
   } catch (...) {
     // A failed entry is lost without a report; the caller must not fail because of its log.
   }
+}
+
+TZelLogger::~TZelLogger() { CloseLocked(); }
+
+// The file of the entry, kept open from the last entry when its name still leads to it.
+bool TZelLogger::OpenLocked(const std::string& fileName) {
+  if (openFd_ >= 0 && openName_ == fileName && StillNames(openFd_, fileName)) return true;
+  CloseLocked();
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(fileName).parent_path(), ec);
+  if (ec) return false;
+  openFd_ = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (openFd_ < 0) return false;
+  openName_ = fileName;
+  return true;
+}
+
+void TZelLogger::CloseLocked() {
+  if (openFd_ >= 0) ::close(openFd_);
+  openFd_ = -1;
+  openName_.clear();
 }
 
 }  // namespace zel

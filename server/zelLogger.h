@@ -19,6 +19,9 @@ class TZelLogger {
   using TThreadIdSource = std::function<uint32_t()>;
 
   TZelLogger();
+  ~TZelLogger();
+  TZelLogger(const TZelLogger&) = delete;
+  TZelLogger& operator=(const TZelLogger&) = delete;
 
   // Base folder, kept with a trailing "/"; empty means the executable's folder.
   std::string RootPath() const;
@@ -53,6 +56,8 @@ class TZelLogger {
 
  private:
   std::string FileNameLocked(TDateTime time, std::string_view subFolder) const;
+  bool OpenLocked(const std::string& fileName);
+  void CloseLocked();
 
   mutable std::mutex lock_;  // serialises entries and guards the settings below
   std::string rootPath_;
@@ -62,6 +67,8 @@ class TZelLogger {
   bool enabled_ = true;
   TClock clock_;
   TThreadIdSource threadId_;
+  int openFd_ = -1;        // the file of the last entry, kept open
+  std::string openName_;   // its name
 };
 
 }  // namespace zel

@@ -47,9 +47,11 @@ void TResponseText::Assign(std::string_view text) {
   Append(text);
 }
 
+// Gives the memory back as well: an idle session keeps no copy of its last answer (a first page
+// is several KiB), and building the next answer costs an allocation or two.
 void TResponseText::Clear() {
-  FSegments.assign(1, std::string());
-  FAnchors.clear();
+  std::vector<std::string>(1).swap(FSegments);
+  std::unordered_map<std::string, size_t>().swap(FAnchors);
   FLength = 0;
 }
 

@@ -34,6 +34,7 @@ class TResponseText {
 
   void Append(std::string_view text);
   void Assign(std::string_view text);
+  // Empties the text and frees its memory.
   void Clear();
   bool Empty() const { return FLength == 0; }
   size_t Length() const { return FLength; }

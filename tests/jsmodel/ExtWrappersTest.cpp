@@ -52,6 +52,63 @@ TEST_F(ExtWrappersTest, DeclarationsTakeNamesForTheirLists) {
             " OC=new Ext.container.Container({});OC.nm=\"OC\";");
 }
 
+// The default sub-objects and lists exist from the first use on, with the names they would have
+// had if made with the declaration, and cost nothing while unused.
+TEST_F(ExtWrappersTest, DefaultSubObjectsAreMadeOnFirstUse) {
+  auto* window = Declare<TExtContainer>("Ext.window.Window");  // O0, lists O1 to O7
+  EXPECT_FALSE(window->FItems.Made());
+  EXPECT_FALSE(window->FOwnerCt.Made());
+  EXPECT_FALSE(window->FListeners.Made());
+  auto* other = Declare<TExtComponent>("Ext.Button");  // O8, lists O9 to OB
+  ASSERT_EQ(session.Sequence, 12u);
+
+  // Used in a later (Ajax) request: the reserved name, no new one.
+  NextRequest();
+  session.FIsAjax = true;
+  auto* button = new TExtComponent();
+  button->JSAddTo("Ext.button.Button", window->FItems);  // OC, lists OD to OF
+  EXPECT_TRUE(window->FItems.Made());
+  EXPECT_EQ(window->FItems->FJSName, TExtThread::NameOf(5));
+  EXPECT_EQ(window->FItems->Owner, window);
+  EXPECT_EQ(window->FItems->Objects(0), button);
+  EXPECT_EQ(window->FItemsArray->FJSName, TExtThread::NameOf(6));
+  EXPECT_EQ(window->FBubbleEvents->FJSName, TExtThread::NameOf(4));  // the container's own
+  EXPECT_EQ(other->FStateEvents->FJSName, TExtThread::NameOf(11));
+  EXPECT_EQ(session.Sequence, 16u);
+  EXPECT_FALSE(window->FItems_.Made());
+
+  // Sub-objects take their owner's name; an Ext wrapper as sub-object is a bare mirror.
+  EXPECT_EQ(window->FOwnerCt->FJSName, window->FJSName + ".ownerCt");
+  EXPECT_FALSE(window->FOwnerCt->FItems.Made());
+  EXPECT_EQ(window->FOwnerCt->FItems.Get(), nullptr);  // never armed: no lists of its own
+  EXPECT_EQ(Answer(), " OC=new Ext.button.Button({});OC.nm=\"OC\";O0.add(OC);");
+
+  // An assigned value replaces the default without making it.
+  NextRequest();
+  auto* panel = Declare<TExtContainer>("Ext.Panel");  // O10, lists O11 to O17
+  auto* listeners = new TExtObject();
+  listeners->Create();  // O18
+  panel->SetListeners(listeners);
+  EXPECT_EQ(panel->FListeners.Get(), listeners);
+  EXPECT_EQ(session.Sequence, 25u);
+  delete listeners;  // out of the registry: the caller frees it
+}
+
+// A default sub-object first used where no session is served belongs to its owner's session.
+TEST(ExtDefaultsTest, MadeOutsideTheSessionScope) {
+  TExtThread session;
+  TExtContainer* window = nullptr;
+  {
+    TSessionScope scope(&session);
+    window = new TExtContainer();
+    window->JSCreate("Ext.window.Window");
+  }
+  ASSERT_EQ(CurrentSession(), nullptr);
+  EXPECT_EQ(window->FLayoutObject->FJSName, window->FJSName + ".layout");
+  EXPECT_EQ(window->FItems->FJSName, TExtThread::NameOf(5));
+  EXPECT_EQ(session.Sequence, 8u);
+}
+
 TEST_F(ExtWrappersTest, PropertySettersWhileDeclared) {
   auto* button = Declare<TExtComponent>("Ext.Button");
   button->SetCls("big");

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/DateTime.h"
 #include "server/zelGUICacheEraser.h"
 #include "server/zelGUIServerStats.h"
 #include "tests/server/ServerTestModule.h"
@@ -120,6 +121,21 @@ TEST_F(CacheEraserTest, FolderAndFileItemsAndErrorsAreLoggedAndSkipped) {
       << log;
   EXPECT_NE(log.find("[EmptyCacheFolder: ]:"), std::string::npos) << log;
   EXPECT_EQ(module_->Stats().Current(skPurgeQueue), 0);
+}
+
+// Emptying with a time bound (as shutdown does) stops once the time has come and leaves the rest
+// in place without an error; without one, or before it, everything goes.
+TEST_F(CacheEraserTest, EmptyingWithinATimeBound) {
+  const std::string folder = cache_ + "bounded/";
+  const std::string relative = folder.substr(temp_.Path().size());
+  for (const char* file : {"S1/favicon.ico", "S1/_SEQ/3", "S2/a.txt", "b.txt"}) temp_.Write(relative + file, "x");
+  EXPECT_EQ(module_->EmptyCacheFolder(folder, false, &module_->Log(), TickMs() - 1), 0);
+  EXPECT_TRUE(fs::exists(folder + "S1/_SEQ/3"));
+  EXPECT_TRUE(fs::exists(folder + "b.txt"));
+  EXPECT_EQ(module_->EmptyCacheFolder(folder, false, &module_->Log(), TickMs() + 3600 * 1000), 4);
+  EXPECT_TRUE(fs::exists(folder));
+  EXPECT_TRUE(fs::is_empty(folder));
+  EXPECT_EQ(Logs().find("Error deleting"), std::string::npos) << Logs();
 }
 
 TEST_F(CacheEraserTest, SessionIdThatIsNotOneFolderNameDeletesNothing) {

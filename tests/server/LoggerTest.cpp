@@ -53,6 +53,27 @@ TEST_F(LoggerTest, LineLayoutAndDailyFileName) {
             "app.exe: 00001A2B: 09:05:07 []:y\r\n");
 }
 
+// The file stays open between entries; a file renamed (rotated), deleted or with its whole folder
+// removed by someone else does not swallow the next entry.
+TEST_F(LoggerTest, RotatedOrDeletedFileIsOpenedAnew) {
+  const fs::path file = root_ / "log" / "A2024-03-05.log";
+  logger_.Log("1");
+  fs::rename(file, root_ / "log" / "rotated.log");
+  logger_.Log("2");
+  EXPECT_EQ(ReadAll(root_ / "log" / "rotated.log"), "app.exe: 00001A2B: 09:05:07 []:1\r\n");
+  EXPECT_EQ(ReadAll(file), "app.exe: 00001A2B: 09:05:07 []:2\r\n");
+  fs::remove(file);
+  logger_.Log("3");
+  EXPECT_EQ(ReadAll(file), "app.exe: 00001A2B: 09:05:07 []:3\r\n");
+  fs::remove_all(root_ / "log");
+  logger_.Log("4");
+  EXPECT_EQ(ReadAll(file), "app.exe: 00001A2B: 09:05:07 []:4\r\n");
+  logger_.LogIn("", "5", "sub");  // another file, then back to the first
+  logger_.Log("6");
+  EXPECT_EQ(ReadAll(root_ / "log" / "sub" / "A2024-03-05.log"), "app.exe: 00001A2B: 09:05:07 []:5\r\n");
+  EXPECT_EQ(ReadAll(file), "app.exe: 00001A2B: 09:05:07 []:4\r\napp.exe: 00001A2B: 09:05:07 []:6\r\n");
+}
+
 TEST_F(LoggerTest, ControlCharactersCannotForgeLines) {
   logger_.Log("Ctx\n", "File not found: /a\r\napp.exe: 00000001: 00:00:00 [X]:forged\x7F");
   EXPECT_EQ(ReadAll(root_ / "log" / "A2024-03-05.log"),
