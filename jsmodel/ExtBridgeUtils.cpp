@@ -54,8 +54,15 @@ bool BackslashAllowedBefore(std::string_view s, size_t j, bool regex) {
 }
 
 std::string EscapeText(std::string_view text, bool raw, bool regex) {
-  std::string s(text);
-  s.erase(std::remove(s.begin(), s.end(), '\x04'), s.end());
+  std::string marked(text);
+  marked.erase(std::remove(marked.begin(), marked.end(), '\x04'), marked.end());
+  // U+0001 that does not form an escape is dropped first, so the characters either side of it are
+  // seen as touching below ("*\x01/" must not become a comment closer); every U+0001 left is a
+  // backslash.
+  std::string s;
+  s.reserve(marked.size());
+  for (size_t i = 0; i < marked.size(); ++i)
+    if (marked[i] != '\x01' || BackslashAllowedBefore(marked, i + 1, regex)) s += marked[i];
   std::string r;
   r.reserve(s.size() + s.size() / 8 + 2);
   for (size_t i = 0; i < s.size(); ++i) {
@@ -74,7 +81,7 @@ std::string EscapeText(std::string_view text, bool raw, bool regex) {
     } else if (c == '"') {
       r += "\\\"";
     } else if (c == '\x01') {
-      if (BackslashAllowedBefore(s, i + 1, regex)) r += '\\';
+      r += '\\';
     } else if (c == '\r') {
       if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
       r += "\\n";

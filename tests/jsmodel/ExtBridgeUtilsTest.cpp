@@ -38,6 +38,9 @@ TEST(EscapeJS, Table) {
       {"\x01\"", false, "\\\""},     // dropped: the quote is escaped anyway
       {"end\x01", false, "end"},      // dropped: would escape the closing quote
       {"\x01q", false, "q"},
+      // A dropped U+0001 leaves its neighbours touching: no comment marker forms across it.
+      {"*\x01/", false, "\\*\\/"},
+      {"/\x01\x01*", false, "\\/\\*"},
   };
   for (const auto& c : cases) EXPECT_EQ(EscapeJS(c.in, c.raw), c.out) << c.in;
 }
@@ -61,7 +64,7 @@ TEST(QuoteJS, HostileTextsStayOneStringLiteral) {
   const std::string hostile[] = {
       "line\nbreak \"quote\" </script> */ /* //", "\\", "\\\"", "\x01", "a\x01", "\x01\"+alert(1)+\"",
       "\x01\\\"", "\x01x4", "\x01u12", "\x01" "0" "1", "\xE2\x80\xA8\xE2\x80\xA9", "*/alert(1)/*",
-      "%\x02" "0.a\"b", "-->", "<!--", "${x}`",
+      "%\x02" "0.a\"b", "-->", "<!--", "${x}`", "x*\x01/alert(1)/\x01*",
   };
   for (const auto& s : hostile) {
     std::string expected = s;
