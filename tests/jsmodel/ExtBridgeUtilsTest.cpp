@@ -41,6 +41,11 @@ TEST(EscapeJS, Table) {
       // A dropped U+0001 leaves its neighbours touching: no comment marker forms across it.
       {"*\x01/", false, "\\*\\/"},
       {"/\x01\x01*", false, "\\/\\*"},
+      // \u{...} only up to the last code point.
+      {"\x01u{10FFFF}", false, "\\u{10FFFF}"},
+      {"\x01u{110000}", false, "u{110000}"},
+      // "\0" never comes to stand before a digit once a U+0001 between them is dropped.
+      {"\x010\x018", false, "08"},
   };
   for (const auto& c : cases) EXPECT_EQ(EscapeJS(c.in, c.raw), c.out) << c.in;
 }
@@ -56,6 +61,9 @@ TEST(QuoteJS, FormsFromTheRules) {
   EXPECT_EQ(QuoteJS("%\x02" "0)||alert(1)||("), "\"%0)||alert(1)||(\"");
   // A malformed regular expression falls back to a string.
   EXPECT_EQ(QuoteJS("\x03" "a/;alert(1)//"), "\"a/;alert(1)//\"");
+  // So does one with repeated or unknown flags.
+  EXPECT_EQ(QuoteJS("\x03/ab/gg"), "\"/ab/gg\"");
+  EXPECT_EQ(QuoteJS("\x03/ab/uv"), "\"/ab/uv\"");
   for (std::string s : {"\x03" "ab", "\x03/ab/gi", "\x03" "a\x01\\", "\x03" "*x", "\x03", "\x03[/]"})
     zel::test::ExpectValidJS("var r=" + Cleaned(QuoteJS(s)) + ";");
 }
