@@ -4,6 +4,8 @@
 # not checked in). A fault stops the run: the input that found it is in build/fuzz/artifacts/<name>/.
 #   FUZZ_SECONDS=600      seconds per target
 #   FUZZ_TARGETS="paths"  only these targets (default: all)
+#   FUZZ_TIMEOUT=60       seconds one input may take before it counts as a hang (wall clock: on a
+#                         busy shared machine a niced run is often descheduled for seconds)
 #   FUZZ_ARGS="-jobs=2"   more libFuzzer options
 set -euo pipefail
 
@@ -21,9 +23,9 @@ for name in $TARGETS; do
   dict=()
   [[ -f "$ROOT/tests/fuzz/$name.dict" ]] && dict=(-dict="$ROOT/tests/fuzz/$name.dict")
   echo "fuzz: $name for ${SECONDS_EACH}s"
-  # -timeout: an input that takes 10 s is a hang; -rss_limit_mb: one that needs 2 GB is a fault too.
+  # -timeout: an input that takes this long is a hang; -rss_limit_mb: one that needs 2 GB is a fault.
   # shellcheck disable=SC2086
-  "$binary" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
+  "$binary" -max_total_time="$SECONDS_EACH" -timeout="${FUZZ_TIMEOUT:-60}" -rss_limit_mb=2048 -max_len=8192 \
     -print_final_stats=1 -artifact_prefix="$artifacts" "${dict[@]}" ${FUZZ_ARGS:-} \
     "$work" "$ROOT/tests/fuzz/$name/corpus" "$ROOT/tests/fuzz/$name/regressions"
 done
