@@ -45,7 +45,7 @@ TEST(EscapeJS, Table) {
       {"\x01u{10FFFF}", false, "\\u{10FFFF}"},
       {"\x01u{110000}", false, "u{110000}"},
       // "\0" never comes to stand before a digit once a U+0001 between them is dropped.
-      {"\x010\x018", false, "08"},
+      {"\x01" "0" "\x01" "8", false, "08"},
   };
   for (const auto& c : cases) EXPECT_EQ(EscapeJS(c.in, c.raw), c.out) << c.in;
 }
