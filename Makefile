@@ -1,5 +1,5 @@
-# Entry points: make run, make test, make tsan, make bench, make fuzz. Each one installs what is
-# missing first.
+# Entry points: make run, make test, make tsan, make bench, make package, make fuzz. Each one installs
+# what is missing first.
 # make run-test-app serves the test application of the browser tests (tests/browser_app) on port 8077.
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
@@ -10,7 +10,7 @@ LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 # Seconds each fuzz target runs in make fuzz (FUZZ_SECONDS=600 for a long run).
 FUZZ_SECONDS ?= 60
 
-.PHONY: setup run run-test-app test tsan bench fuzz clean
+.PHONY: setup run run-test-app test tsan bench package fuzz clean
 
 setup:
 	@bash tools/setup.sh
@@ -49,6 +49,12 @@ fuzz:
 	@cmake --build build/fuzz -j$(JOBS) --target $(addprefix fuzz_,$(or $(FUZZ_TARGETS),url_params description \
 	  http_dates paths static_files js_quote response_head))
 	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_TARGETS="$(FUZZ_TARGETS)" bash tests/fuzz/run.sh
+
+# The Debian package (build/package/zelgui_<version>_<arch>.deb): see deploy/README.md.
+package: setup
+	@cmake -S . -B build/package $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release -DZEL_BUILD_TESTS=OFF -DZEL_DEFAULT_HOME=/usr/share/zelgui/ >/dev/null
+	@cmake --build build/package -j$(JOBS) --target zelgui-server
+	cd build/package && cpack -G DEB
 
 clean:
 	rm -rf build

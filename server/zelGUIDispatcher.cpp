@@ -97,6 +97,17 @@ bool IsMonitorPath(const std::string& document) {
   return SameText(path, "server");
 }
 
+bool RequestLineNamesNode(const TIdHTTPRequestInfo& request, const std::string& urlPath, const std::string& nodeTag) {
+  if (nodeTag.empty()) return true;
+  std::string_view path = std::string_view(request.URI).substr(0, request.URI.find('?'));
+  if (!urlPath.empty() && path.substr(0, urlPath.size() + 1) == urlPath + "/") path.remove_prefix(urlPath.size());
+  if (path.substr(0, nodeTag.size() + 3) == "/" + NodeSegment(nodeTag)) return true;
+  const std::string idPrefix = "_S_ID=" + nodeTag + "-";
+  for (const std::string& pair : SplitString(request.QueryParams, '&'))
+    if (pair.rfind(idPrefix, 0) == 0) return true;
+  return false;
+}
+
 bool IsFileRequest(const std::string& document) {
   std::string path = (!document.empty() && document[0] == '/') ? document.substr(1) : document;
   if (path.empty() || path.find('.') == std::string::npos) return false;
@@ -169,6 +180,10 @@ void TZelGUIDispatcher::CommandGet(TIdContext& context, TIdHTTPRequestInfo& requ
     return;
   }
   RecycleKeepAlive(context, response);
+  if (request.Document == kHealthPath) {
+    AnswerHealth(response);
+    return;
+  }
 
   if (RunPreDispatchHooks(request, response)) return;
   if (IsFileRequest(request.Document))
@@ -212,6 +227,10 @@ bool TZelGUIDispatcher::RunPreDispatchHooks(TIdHTTPRequestInfo& request, TIdHTTP
       if (request.Document != "/" && request.Document.back() == '/') request.Document.pop_back();
     }
   }
+  // This node's segment goes like UrlPath; another node's stays and so leads nowhere.
+  const std::string segment = "/" + NodeSegment(module_.NodeTag());
+  if (segment.size() > 1 && request.Document.compare(0, segment.size(), segment) == 0)
+    request.Document.erase(0, segment.size() - 1);
   const int statusBefore = response.ResponseNo;
   try {
     bool handled = false;
@@ -312,10 +331,13 @@ void TZelGUIDispatcher::SessionPath(TIdHTTPRequestInfo& request, TIdHTTPResponse
   session->HandleRequest(request, response);
 }
 
-// The session the request's ID names: by ID only with AllowMultiIP, else by ID and address.
+// The session the request's ID names: by ID only with AllowMultiIP, else by ID and address. On a
+// tagged node only a request whose request line names the node finds one: what the balancer could
+// not route here is not served here either.
 TIdExtSession* TZelGUIDispatcher::FindRequestSession(TZelGUISessions& sessions, const TIdHTTPRequestInfo& request) {
   const std::string id = SessionIdOf(request);
   if (id.empty()) return nullptr;
+  if (!RequestLineNamesNode(request, module_.UrlPath(), module_.NodeTag())) return nullptr;
   return sessions.FindSession(id, module_.AllowMultiIP() ? std::string() : request.RemoteIP);
 }
 
@@ -386,6 +408,14 @@ bool TZelGUIDispatcher::PlatformSwitch(const TIdHTTPRequestInfo& request, TIdHTT
       "<script type=\"text/javascript\">window.onunload=null;window.onbeforeunload=null;window.location=\"" +
       script + "/m\";</script>";
   return true;
+}
+
+void TZelGUIDispatcher::AnswerHealth(TIdHTTPResponseInfo& response) {
+  response.ResponseNo = 200;
+  response.ContentType = "text/plain";
+  response.ContentText = module_.NodeTag().empty() ? "OK" : "OK " + module_.NodeTag();
+  response.CacheControl = kNoCacheControl;
+  response.Pragma = "no-cache";
 }
 
 void TZelGUIDispatcher::CountBytesReceived(const TIdHTTPRequestInfo& request) {

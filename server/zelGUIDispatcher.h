@@ -36,6 +36,16 @@ inline bool IsMobileDevice(int flags) { return (flags & 2) != 0; }
 // of ASCII letters only, and contains a ".".
 bool IsFileRequest(const std::string& document);
 
+// The health check of a load balancer: 200 "OK" (and the node tag) without a session; 503, like
+// every request, once the server is shutting down or paused.
+inline constexpr const char* kHealthPath = "/health";
+
+// A tagged node's session URLs start with "/~<tag>/" (after UrlPath); requests built from the ID
+// alone carry "_S_ID=<tag>-..." in the query. True when the request line (path or query, never the
+// body) names the node nodeTag, and always when nodeTag is empty.
+bool RequestLineNamesNode(const http::TIdHTTPRequestInfo& request, const std::string& urlPath,
+                          const std::string& nodeTag);
+
 // The path of the web server monitor: "server" in any case.
 bool IsMonitorPath(const std::string& document);
 
@@ -80,6 +90,7 @@ class TZelGUIDispatcher {
   void RefuseFile(const http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response,
                   const std::string& fileName);
   void CountBytesReceived(const http::TIdHTTPRequestInfo& request);
+  void AnswerHealth(http::TIdHTTPResponseInfo& response);
 
   TZelGUIServerModule& module_;
   std::vector<UrlMapping> urlTable_;

@@ -11,6 +11,7 @@
 #include <exception>
 #include <mutex>
 #include <fstream>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/core/StrUtils.h"
@@ -126,9 +127,19 @@ void TZelGUIServerModule::Start(const std::vector<std::string>& commandLine) {
   try {
     ParseCommandLine(commandLine);
     FirstInitHook();
+    // /root=<absolute folder>: the start folder (log, cache, temp, files) instead of the
+    // executable's, so that an installed program keeps its data where a service may write.
+    const std::string root = CommandLineParam("root");
+    if (!root.empty()) {
+      if (root.front() != '/') throw std::invalid_argument("/root must name an absolute folder: " + root);
+      SetStartFolder(root);
+    }
     HookTerminate();
     terminateHooked_ = true;
     LoadStoredSettings();
+    // /nodetag=<tag> overrides the stored NodeTag: one program, several nodes.
+    for (const auto& [name, value] : commandLine_)
+      if (name == "nodetag") SetNodeTag(value);
     if (OnBeforeInit) OnBeforeInit(this);
     enabledAtStart_ = Enabled();
     ServerFirstInit();
@@ -145,15 +156,15 @@ void TZelGUIServerModule::Start(const std::vector<std::string>& commandLine) {
 void TZelGUIServerModule::ParseCommandLine(const std::vector<std::string>& args) {
   commandLine_.clear();
   for (const std::string& arg : args) {
-    std::string lower = LowerCase(arg);
-    size_t eq = lower.find('=');
-    if (lower.empty() || lower[0] != '/' || eq == std::string::npos) continue;
-    commandLine_.emplace_back(lower.substr(1, eq - 1), lower.substr(eq + 1));
+    size_t eq = arg.find('=');
+    if (arg.empty() || arg[0] != '/' || eq == std::string::npos) continue;
+    // Names in any case; values as given (a folder keeps its case).
+    commandLine_.emplace_back(LowerCase(arg.substr(1, eq - 1)), arg.substr(eq + 1));
   }
   const int port = StrToIntDef(CommandLineParam("port"), -1);
   commandLinePort_.reset();
   if (port >= 0 && port <= 65535) commandLinePort_ = static_cast<uint16_t>(port);
-  serviceMode_ = CommandLineParam("mode") == "service";
+  serviceMode_ = SameText(CommandLineParam("mode"), "service");
 }
 
 std::string TZelGUIServerModule::CommandLineParam(const std::string& name) const {

@@ -44,7 +44,8 @@ class TZelGUIServerModule : public TZelGUIServerSettings {
   static const TClassInfo& StaticClassInfo();
   const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
-  // The construction sequence after the defaults: parse the command line, run the first-init hook,
+  // The construction sequence after the defaults: parse the command line (/name=value; names in any
+  // case; /port, /mode=service, /root=<start folder>, /nodetag=<NodeTag>), run the first-init hook,
   // read the stored settings, fire OnBeforeInit, first init (folders, cache erase), resolve the
   // client roots and start the HTTP server (when Enabled). An exception is reported and re-raised,
   // except a failing HTTP start, which is reported and leaves the server without a listener.

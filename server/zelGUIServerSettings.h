@@ -424,6 +424,11 @@ class TZelGUIServerSettings : public TComponent {
   void SetTouchRoot(const std::string& v);
   const std::string& TouchVersion() const { return touchVersion_; }
   void SetTouchVersion(const std::string& v);  // empty restores the default
+  // The node this process is among several behind a load balancer: empty (one process), or 1 to 16
+  // lower-case letters and digits. Every session ID starts with it and a "-", and every URL of a
+  // session carries it, so that the balancer can send each request to the process that owns it.
+  const std::string& NodeTag() const { return nodeTag_; }
+  void SetNodeTag(const std::string& v);  // anything else fails with std::invalid_argument
 
  private:
   bool enabled_ = true, autoCoInitialize_ = false;
@@ -461,6 +466,10 @@ class TZelGUIServerSettings : public TComponent {
   std::string urlPath_, urlReferer_;
   std::unique_ptr<TZelHTTPServerOptions> httpServerOptions_;
   std::string zelMobileRoot_ = "[zelm]/", touchRoot_ = "[touch]/", touchVersion_ = kDefaultTouchVersion;
+  std::string nodeTag_;
 };
+
+// The URL segment that names a tagged node's sessions ("~" + tag + "/"); empty without a tag.
+std::string NodeSegment(const std::string& nodeTag);
 
 }  // namespace zel

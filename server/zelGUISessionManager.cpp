@@ -75,10 +75,13 @@ std::string TZelGUISessions::NewSessionId(int length) {
 
 TIdExtSession* TZelGUISessions::CreateSession(const std::string& remoteAddress, const TSessionClass& sessionClass) {
   std::string id;
+  // A tagged node's IDs start with its tag and a "-", a character the random part never holds.
+  const std::string& tag = FManager.Module().NodeTag();
+  const std::string prefix = tag.empty() ? std::string() : tag + "-";
   {
     std::lock_guard lock(FIdLock);
     do {
-      id = NewSessionId(10);
+      id = prefix + NewSessionId(10);
     } while (FIssuedIds.count(id));
     FIssuedIds.insert(id);
   }

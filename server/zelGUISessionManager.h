@@ -52,7 +52,8 @@ class TZelGUISessions {
   // 10 random characters from a secure source + the local time * 100000 in upper-case hex.
   static std::string NewSessionId(int length = 10);
 
-  // A new session with busy count 1, added to the list.
+  // A new session with busy count 1, added to the list. Its ID is NewSessionId, after the module's
+  // NodeTag and a "-" when it has one.
   TIdExtSession* CreateSession(const std::string& remoteAddress, const TSessionClass& sessionClass);
   // The session with that ID (and, when address is not empty, that remote address, any case), with
   // its busy count raised; its activity time is refreshed unless it is ending. nullptr: none.

@@ -243,6 +243,8 @@ std::vector<std::string> SettingsStatements(const TZelGUISession& session, const
   std::vector<std::string> js;
   js.push_back("zelVars._extVer=\"" + module.ExtJSVersion().substr(0, 5) + "\";");
   js.push_back("_S_ID=\"_S_ID=" + session.FSessionId + "\";");
+  // A tagged node's event requests go to the node's own URLs (the runtime's base).
+  if (!module.NodeTag().empty()) js.push_back("zelVars._baseURL=" + QuoteJS(session.MethodURI("")) + ";");
   if (session.FAjaxTimeout != kDefaultAjaxTimeout)
     js.push_back("Ext.Ajax.timeout=" + std::to_string(session.FAjaxTimeout) + ";");
   if (!module.AsyncRequest()) js.push_back("zelVars._zelAsync=false;");

@@ -225,8 +225,9 @@ TZelGUIServerModule& TZelGUISession::Module() const { return ModuleOf(); }
 
 // ---------------------------------------------------------------- URLs
 
+// On a tagged node the session's own URLs carry the node's segment for the load balancer.
 std::string TZelGUISession::MethodURI(std::string_view methodName) const {
-  return EnsureTrailingSlash(FBaseURL) + std::string(methodName);
+  return EnsureTrailingSlash(FBaseURL) + NodeSegment(Module().NodeTag()) + std::string(methodName);
 }
 
 std::string TZelGUISession::ApplicationURL() const {
