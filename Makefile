@@ -1,4 +1,5 @@
-# Entry points: make run, make test, make tsan, make bench, make package. Each one installs what is missing first.
+# Entry points: make run, make test, make tsan, make bench, make package, make fuzz. Each one installs
+# what is missing first.
 # make run-test-app serves the test application of the browser tests (tests/browser_app) on port 8077.
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
@@ -6,7 +7,10 @@ ARGS ?=
 # ccache, when the machine has it, makes rebuilds in fresh build folders fast.
 LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 
-.PHONY: setup run run-test-app test tsan bench package clean
+# Seconds each fuzz target runs in make fuzz (FUZZ_SECONDS=600 for a long run).
+FUZZ_SECONDS ?= 60
+
+.PHONY: setup run run-test-app test tsan bench package fuzz clean
 
 setup:
 	@bash tools/setup.sh
@@ -35,6 +39,16 @@ bench: setup
 	@cmake -S . -B build/bench $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release -DZEL_BUILD_TESTS=OFF -DZEL_BUILD_BENCH=ON >/dev/null
 	@cmake --build build/bench -j$(JOBS)
 	bash bench/run.sh
+
+# The libFuzzer targets of tests/fuzz, built with clang (AddressSanitizer + UBSan) in build/fuzz,
+# each run for FUZZ_SECONDS. make test replays their inputs in the normal build.
+fuzz:
+	@ZEL_SETUP_FUZZ=1 bash tools/setup.sh
+	@cmake -S . -B build/fuzz $(LAUNCHER) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DZEL_SANITIZE=fuzz \
+	  -DZEL_BUILD_TESTS=OFF >/dev/null
+	@cmake --build build/fuzz -j$(JOBS) --target $(addprefix fuzz_,$(or $(FUZZ_TARGETS),url_params description \
+	  http_dates paths static_files js_quote response_head))
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_TARGETS="$(FUZZ_TARGETS)" bash tests/fuzz/run.sh
 
 # The Debian package (build/package/zelgui_<version>_<arch>.deb): see deploy/README.md.
 package: setup

@@ -44,8 +44,10 @@ bool BackslashAllowedBefore(std::string_view s, size_t j, bool regex) {
       if (HexRun(s, j + 1, 4)) return true;
       if (j + 1 < s.size() && s[j + 1] == '{') {
         size_t close = s.find('}', j + 2);
+        // At most six digits naming a code point (up to 10FFFF); more is a syntax error.
         return close != std::string_view::npos && close > j + 2 && close - (j + 2) <= 6 &&
-               HexRun(s, j + 2, close - (j + 2));
+               HexRun(s, j + 2, close - (j + 2)) &&
+               std::stoul(std::string(s.substr(j + 2, close - (j + 2))), nullptr, 16) <= 0x10FFFF;
       }
       return false;
     default:
@@ -53,9 +55,29 @@ bool BackslashAllowedBefore(std::string_view s, size_t j, bool regex) {
   }
 }
 
+// The text without the U+0001 that form no escape, so that the characters either side of a dropped
+// one are seen as touching ("*\x01/" must not become a comment closer, "\x010\x018" not the octal
+// escape \08); every U+0001 left becomes a backslash. Decided from the end, so each U+0001 is judged
+// by what really follows it.
+std::string KeptBackslashMarkers(std::string_view marked, bool regex) {
+  constexpr size_t kLongestEscape = 10;  // u{10FFFF} and one more character
+  std::string reversed;
+  reversed.reserve(marked.size());
+  for (size_t i = marked.size(); i-- > 0;) {
+    if (marked[i] == '\x01') {
+      std::string ahead(1, '\x01');
+      for (size_t k = 0; k < kLongestEscape && k < reversed.size(); ++k) ahead += reversed[reversed.size() - 1 - k];
+      if (!BackslashAllowedBefore(ahead, 1, regex)) continue;
+    }
+    reversed += marked[i];
+  }
+  return std::string(reversed.rbegin(), reversed.rend());
+}
+
 std::string EscapeText(std::string_view text, bool raw, bool regex) {
-  std::string s(text);
-  s.erase(std::remove(s.begin(), s.end(), '\x04'), s.end());
+  std::string marked(text);
+  marked.erase(std::remove(marked.begin(), marked.end(), '\x04'), marked.end());
+  std::string s = KeptBackslashMarkers(marked, regex);
   std::string r;
   r.reserve(s.size() + s.size() / 8 + 2);
   for (size_t i = 0; i < s.size(); ++i) {
@@ -74,7 +96,7 @@ std::string EscapeText(std::string_view text, bool raw, bool regex) {
     } else if (c == '"') {
       r += "\\\"";
     } else if (c == '\x01') {
-      if (BackslashAllowedBefore(s, i + 1, regex)) r += '\\';
+      r += '\\';
     } else if (c == '\r') {
       if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
       r += "\\n";
@@ -110,8 +132,13 @@ bool IsRegexLiteral(std::string_view r) {
     }
   }
   if (i >= r.size()) return false;
-  return std::all_of(r.begin() + i + 1, r.end(),
-                     [](char f) { return std::string_view("dgimsuvy").find(f) != std::string_view::npos; });
+  // Known flags, each at most once, "u" and "v" not together: anything else is a syntax error.
+  const std::string_view flags = r.substr(i + 1);
+  for (size_t k = 0; k < flags.size(); ++k)
+    if (std::string_view("dgimsuvy").find(flags[k]) == std::string_view::npos ||
+        flags.find(flags[k], k + 1) != std::string_view::npos)
+      return false;
+  return flags.find('u') == std::string_view::npos || flags.find('v') == std::string_view::npos;
 }
 
 std::string Quoted(std::string_view escaped) {

@@ -70,7 +70,7 @@ class TExtThread : public TIdExtSession {
   void SetDependencies(std::string value) { FDependencies = std::move(value); }
   void SetScriptLoader(std::string value) { FScriptLoader = std::move(value); }
   virtual std::string GetJSPath() const { return "/ext"; }
-  virtual void SetPaths();
+  void SetPaths() override;
 
   // The next generated name ("O" \x04 hex \x04); advances Sequence.
   std::string NewName();

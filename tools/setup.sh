@@ -85,6 +85,8 @@ install_debian_packages() {
   local wanted=(g++ cmake make libboost-dev libssl-dev zlib1g-dev googletest libgtest-dev
                 libbenchmark-dev chromium fonts-liberation openssl wrk ca-certificates haproxy dpkg-dev)
   command -v node >/dev/null || wanted+=(nodejs npm)
+  # make fuzz: clang with its libFuzzer and sanitizer run-time libraries.
+  if [[ "${ZEL_SETUP_FUZZ:-}" == 1 ]]; then wanted+=(clang libclang-rt-dev); fi
   local missing
   mapfile -t missing < <(missing_debian_packages "${wanted[@]}")
   [[ ${#missing[@]} -eq 0 ]] && return

@@ -242,6 +242,10 @@ class Parser {
  public:
   explicit Parser(std::string_view text) : lex_(text) {}
 
+  // Blocks, lists and collections nest by recursion; deeper text is refused before the stack (a
+  // session worker has 512 KiB) runs out. Real descriptions nest a dozen levels at most.
+  static constexpr int kMaxNesting = 100;
+
   TDescObject ParseRoot() {
     if (lex_.Peek().Kind == Token::kEnd) throw EZelReadError(lex_.Peek().Line, "the description is empty");
     TDescObject root = ParseObject();
@@ -252,6 +256,22 @@ class Parser {
 
  private:
   static bool OpensBlock(const Token& t) { return t.IsWord("object") || t.IsWord("inherited") || t.IsWord("inline"); }
+
+  // One level deeper for the lifetime of the guard; throws at the line that goes past the limit.
+  class NestingGuard {
+   public:
+    NestingGuard(int& depth, int line) : depth_(depth) {
+      if (depth_ >= kMaxNesting)
+        throw EZelReadError(line, "nested deeper than " + std::to_string(kMaxNesting) + " levels");
+      ++depth_;
+    }
+    ~NestingGuard() { --depth_; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+
+   private:
+    int& depth_;
+  };
 
   Token Expect(char symbol, const std::string& after) {
     if (!lex_.Peek().Is(symbol))
@@ -269,6 +289,7 @@ class Parser {
   TDescObject ParseObject() {
     const Token keyword = lex_.Next();
     if (!OpensBlock(keyword)) throw EZelReadError(keyword.Line, "'object' expected but found " + keyword.Shown());
+    const NestingGuard nesting(depth_, keyword.Line);
     TDescObject obj;
     obj.Line = keyword.Line;
     obj.Kind = keyword.IsWord("object") ? TDescObject::kObject
@@ -367,6 +388,7 @@ class Parser {
   }
 
   TDescValue ParseList(TDescValue v, const std::string& owner) {
+    const NestingGuard nesting(depth_, v.Line);
     v.Kind = TDescValue::kList;
     while (!lex_.Peek().Is(')')) {
       if (lex_.Peek().Kind == Token::kEnd)
@@ -382,6 +404,7 @@ class Parser {
   }
 
   TDescValue ParseCollection(TDescValue v) {
+    const NestingGuard nesting(depth_, v.Line);
     v.Kind = TDescValue::kCollection;
     for (;;) {
       const Token& t = lex_.Peek();
@@ -402,6 +425,7 @@ class Parser {
   }
 
   Lexer lex_;
+  int depth_ = 0;
 };
 
 std::string QuoteForMessage(const std::string& s) {

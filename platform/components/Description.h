@@ -17,7 +17,8 @@
 // Values: integers (-12, $FF), floats (1.5, 2E3), strings ('it''s', #13#10 character codes, parts
 // joined with + across lines; the text is UTF-8), identifiers (True, enum members, colours, method
 // names, component references A.B), sets [a, b], lists ('a' 'b'), collections and binary data.
-// A UTF-8 byte-order mark at the start is skipped.
+// A UTF-8 byte-order mark at the start is skipped. Blocks, lists and collections nest at most 100
+// levels deep together (the root block is the first); deeper text is a read error.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/components/Description.h"
+#include "platform/core/Threads.h"
 
 namespace zel {
 namespace {
@@ -126,6 +127,51 @@ TEST(DescriptionParser, ErrorsNameTheLineAndText) {
       EXPECT_NE(std::string(e.what()).find(c.part), std::string::npos) << e.what();
     }
   }
+}
+
+
+// Nesting is read by recursion: far too deep text is a read error naming the line of the first
+// level past the limit, never a stack overflow; nesting up to the limit still reads, even on a
+// thread with a session worker's 512 KiB stack.
+TEST(DescriptionParser, NestingIsBounded) {
+  auto repeat = [](const std::string& piece, int times) {
+    std::string s;
+    for (int i = 0; i < times; ++i) s += piece;
+    return s;
+  };
+  const int deep = 100000;
+  struct Case {
+    std::string name;
+    std::string text;
+    int line;  // where level 101 opens (the root block is level 1)
+  };
+  const Case cases[] = {
+      {"objects", repeat("object A: TA\n", deep) + repeat("end\n", deep), 101},
+      {"lists", "object A: TA\n  P =\n" + repeat("(\n", deep), 102},
+      {"collections", "object A: TA\n  P =\n" + repeat("<item Q =\n", deep), 102},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      ParseDescription(c.text);
+      ADD_FAILURE() << "no error";
+    } catch (const EZelReadError& e) {
+      EXPECT_EQ(e.Line(), c.line);
+      EXPECT_NE(std::string(e.what()).find("nested deeper than 100 levels"), std::string::npos) << e.what();
+    }
+  }
+
+  // 99 nested blocks, the innermost holding a collection: 100 levels.
+  const std::string atLimit = repeat("object A: TA\n", 99) + "P = <item Q = 1 end>\n" + repeat("end\n", 99);
+  bool read = false;
+  Thread(512 * 1024, [&] {
+    try {
+      TDescObject root = ParseDescription(atLimit);
+      read = root.Children.size() == 1;
+    } catch (const std::exception&) {
+    }
+  }).Join();
+  EXPECT_TRUE(read);
 }
 
 }  // namespace

@@ -38,6 +38,14 @@ TEST(EscapeJS, Table) {
       {"\x01\"", false, "\\\""},     // dropped: the quote is escaped anyway
       {"end\x01", false, "end"},      // dropped: would escape the closing quote
       {"\x01q", false, "q"},
+      // A dropped U+0001 leaves its neighbours touching: no comment marker forms across it.
+      {"*\x01/", false, "\\*\\/"},
+      {"/\x01\x01*", false, "\\/\\*"},
+      // \u{...} only up to the last code point.
+      {"\x01u{10FFFF}", false, "\\u{10FFFF}"},
+      {"\x01u{110000}", false, "u{110000}"},
+      // "\0" never comes to stand before a digit once a U+0001 between them is dropped.
+      {"\x01" "0" "\x01" "8", false, "08"},
   };
   for (const auto& c : cases) EXPECT_EQ(EscapeJS(c.in, c.raw), c.out) << c.in;
 }
@@ -53,6 +61,9 @@ TEST(QuoteJS, FormsFromTheRules) {
   EXPECT_EQ(QuoteJS("%\x02" "0)||alert(1)||("), "\"%0)||alert(1)||(\"");
   // A malformed regular expression falls back to a string.
   EXPECT_EQ(QuoteJS("\x03" "a/;alert(1)//"), "\"a/;alert(1)//\"");
+  // So does one with repeated or unknown flags.
+  EXPECT_EQ(QuoteJS("\x03/ab/gg"), "\"/ab/gg\"");
+  EXPECT_EQ(QuoteJS("\x03/ab/uv"), "\"/ab/uv\"");
   for (std::string s : {"\x03" "ab", "\x03/ab/gi", "\x03" "a\x01\\", "\x03" "*x", "\x03", "\x03[/]"})
     zel::test::ExpectValidJS("var r=" + Cleaned(QuoteJS(s)) + ";");
 }
@@ -61,7 +72,7 @@ TEST(QuoteJS, HostileTextsStayOneStringLiteral) {
   const std::string hostile[] = {
       "line\nbreak \"quote\" </script> */ /* //", "\\", "\\\"", "\x01", "a\x01", "\x01\"+alert(1)+\"",
       "\x01\\\"", "\x01x4", "\x01u12", "\x01" "0" "1", "\xE2\x80\xA8\xE2\x80\xA9", "*/alert(1)/*",
-      "%\x02" "0.a\"b", "-->", "<!--", "${x}`",
+      "%\x02" "0.a\"b", "-->", "<!--", "${x}`", "x*\x01/alert(1)/\x01*",
   };
   for (const auto& s : hostile) {
     std::string expected = s;
