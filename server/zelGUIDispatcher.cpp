@@ -102,6 +102,20 @@ class TRequestAdmission final : public IZelRequestAdmission {
   bool held_ = false;
 };
 
+// The client a trusted balancer names: the last address of the last X-Forwarded-For header (the
+// one the balancer appended; earlier ones come from the client and prove nothing). Anything that is
+// not an address keeps the balancer's own.
+std::string ForwardedClient(const TIdHTTPRequestInfo& request) {
+  std::string forwarded;
+  for (const auto& [name, value] : request.RawHeaders)
+    if (SameText(name, "X-Forwarded-For")) forwarded = value;
+  const size_t comma = forwarded.rfind(',');
+  const std::string client = Trim(comma == std::string::npos ? forwarded : forwarded.substr(comma + 1));
+  const bool isAddress = !client.empty() && client.size() <= 45 &&
+                         client.find_first_not_of("0123456789abcdefABCDEF.:") == std::string::npos;
+  return isAddress ? client : request.RemoteIP;
+}
+
 }  // namespace
 
 int DeviceFlags(const std::string& ua) {
@@ -213,6 +227,7 @@ void TZelGUIDispatcher::CommandGet(TIdContext& context, TIdHTTPRequestInfo& requ
     return;
   }
   RecycleKeepAlive(context, response);
+  if (module_.IsTrustedProxy(request.RemoteIP)) request.RemoteIP = ForwardedClient(request);
   if (request.Document == kHealthPath) {
     AnswerHealth(response);
     return;

@@ -152,6 +152,8 @@ void TZelGUIServerModule::Start(const std::vector<std::string>& commandLine) {
     // /nodetag=<tag> overrides the stored NodeTag: one program, several nodes.
     for (const auto& [name, value] : commandLine_)
       if (name == "nodetag") SetNodeTag(value);
+    for (const std::string& proxy : SplitString(CommandLineParam("trustedproxy"), ','))
+      if (!Trim(proxy).empty()) trustedProxies_.push_back(LowerCase(Trim(proxy)));
     if (OnBeforeInit) OnBeforeInit(this);
     enabledAtStart_ = Enabled();
     ServerFirstInit();
@@ -163,6 +165,10 @@ void TZelGUIServerModule::Start(const std::vector<std::string>& commandLine) {
   }
   ResolveRoots();
   InitWebServer();
+}
+
+bool TZelGUIServerModule::IsTrustedProxy(const std::string& address) const {
+  return std::find(trustedProxies_.begin(), trustedProxies_.end(), LowerCase(address)) != trustedProxies_.end();
 }
 
 void TZelGUIServerModule::ParseCommandLine(const std::vector<std::string>& args) {

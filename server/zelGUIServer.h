@@ -45,7 +45,8 @@ class TZelGUIServerModule : public TZelGUIServerSettings {
   const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
   // The construction sequence after the defaults: parse the command line (/name=value; names in any
-  // case; /port, /mode=service, /root=<start folder>, /nodetag=<NodeTag>), run the first-init hook,
+  // case; /port, /mode=service, /root=<start folder>, /nodetag=<NodeTag>,
+  // /trustedproxy=<addresses>), run the first-init hook,
   // read the stored settings, fire OnBeforeInit, first init (folders, cache erase), resolve the
   // client roots and start the HTTP server (when Enabled). An exception is reported and re-raised,
   // except a failing HTTP start, which is reported and leaves the server without a listener.
@@ -60,6 +61,9 @@ class TZelGUIServerModule : public TZelGUIServerSettings {
   std::string GetTitle() const { return Title(); }
   const TCommandLineParams& CommandLineParams() const { return commandLine_; }
   std::string CommandLineParam(const std::string& name) const;
+  // /trustedproxy=<address>[,<address>...]: peers (a load balancer) whose X-Forwarded-For names
+  // the client. Without it every request's client is its TCP peer, as a forged header is ignored.
+  bool IsTrustedProxy(const std::string& address) const;
 
   // --- Folders (all end with "/")
   const std::string& StartFolder() const { return startFolder_; }
@@ -175,6 +179,7 @@ class TZelGUIServerModule : public TZelGUIServerSettings {
   TSessionClass sessionClass_;
 
   TCommandLineParams commandLine_;
+  std::vector<std::string> trustedProxies_;
   std::optional<uint16_t> commandLinePort_;  // none: not given or not a port number
   size_t effectiveBinding_ = 0;   // index of the effective port's binding
   std::string startFolder_, serverRoot_;

@@ -17,8 +17,8 @@ let sessions = [];
 let stopped = '';  // the tag of the node stopped by the second test
 
 before(async () => {
-  nodes.n1 = await startServer({ app: 'test', args: ['/nodetag=n1'] });
-  nodes.n2 = await startServer({ app: 'test', args: ['/nodetag=n2'] });
+  nodes.n1 = await startServer({ app: 'test', args: ['/nodetag=n1', '/trustedproxy=127.0.0.1'] });
+  nodes.n2 = await startServer({ app: 'test', args: ['/nodetag=n2', '/trustedproxy=127.0.0.1'] });
   balancer = await startBalancer({ n1: nodes.n1.port, n2: nodes.n2.port });
   browser = await launchBrowser();
 });

@@ -162,6 +162,34 @@ TEST_F(NodeTagTest, CommandLineNamesTheNodeAndTheStartFolder) {
   EXPECT_EQ(ReadLogs(root_), "");
 }
 
+// Behind a balancer every connection comes from its address: per-address limits count the client
+// it names in X-Forwarded-For, but only when it is a trusted proxy.
+TEST_F(NodeTagTest, ForwardedClientAddressIsTakenOnlyFromATrustedProxy) {
+  auto newSessionFrom = [&](const std::string& forwarded) {
+    return HttpGet(port_, "/", {{"X-Forwarded-For", forwarded}}).status;
+  };
+  for (const bool trusted : {true, false}) {
+    module_ = std::make_unique<TTestServerModule>(
+        root_, Description("  Port = 0\n  ServerLimits.MaxSessionsPerIP = 2\n"));
+    module_->Start(trusted ? std::vector<std::string>{"/trustedproxy=10.9.9.9, 127.0.0.1"}
+                           : std::vector<std::string>{});
+    module_->SetSessionClass([] { return std::make_unique<TTagSession>(); });
+    port_ = module_->ListeningPort();
+    EXPECT_EQ(newSessionFrom("10.0.0.1"), 200);
+    // Only the balancer's own (last) entry counts; what the client wrote before it proves nothing.
+    EXPECT_EQ(newSessionFrom("10.0.0.2, 10.0.0.1"), 200);
+    EXPECT_NE(newSessionFrom("10.0.0.1"), 200) << "trusted " << trusted;
+    EXPECT_EQ(newSessionFrom("10.0.0.3") == 200, trusted) << "trusted " << trusted;
+    if (trusted) {
+      // Something that is no address leaves the balancer's own, which has a quota of its own.
+      EXPECT_EQ(newSessionFrom("<script>"), 200);
+      EXPECT_EQ(newSessionFrom(""), 200);
+      EXPECT_NE(newSessionFrom("10.0.0.1;x"), 200);
+    }
+    module_.reset();
+  }
+}
+
 TEST_F(NodeTagTest, BadTagsStopStartUp) {
   for (const std::string tag : {"N1", "n-1", "n/1", "a b", "abcdefghijklmnopq"}) {
     TTestServerModule fromSettings(root_, Description("  Port = 0\n  NodeTag = '" + tag + "'\n"));
