@@ -229,6 +229,11 @@ std::string TZelGUISession::MethodURI(std::string_view methodName) const {
   return EnsureTrailingSlash(FBaseURL) + std::string(methodName);
 }
 
+std::string TZelGUISession::LocaleFolder() const {
+  TZelGUIServerModule* module = ServerModule();
+  return module ? EnsureTrailingSlash(module->ExtRootPath()) + "locale/" : std::string();
+}
+
 std::string TZelGUISession::ApplicationURL() const {
   return std::string(FSecure ? "https://" : "http://") + FHost + EnsureTrailingSlash(FBaseURL);
 }

@@ -67,6 +67,8 @@ class TZelGUISession : public TExtThread {
   // --- First page (zelGUISession.cpp, zelGUIPage.cpp)
   void Home() override;
   std::string MethodURI(std::string_view methodName) const override;
+  // The server's own Ext JS folder + "locale/".
+  std::string LocaleFolder() const override;
   void AddLibrary(const std::string& name, uint8_t flags);
   void AddLoaderEntry(const std::string& name, uint8_t flags);
   void AddCustomFile(const std::string& line);
