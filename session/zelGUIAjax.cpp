@@ -60,30 +60,42 @@ bool IsQueueCounter(std::string_view name) {
   return name == "_qf_" || name == "_qs_" || name == "_qa_" || name == "_qr_";
 }
 
-// The request's parameters as "name=value" lines with decoded names and values (see the top).
-std::vector<std::string> DecodedParamLines(std::string_view unparsed, std::string_view charSet) {
+// A parameter's name, decoded (see the top).
+std::string DecodedName(std::string_view raw, std::string_view charSet) { return DecodeParam(raw, charSet); }
+
+// A parameter's value, decoded as its name asks (see the top).
+std::string DecodedValue(std::string_view name, std::string_view raw, std::string_view charSet) {
+  return name == "_fp_"         ? PercentDecode(raw)
+         : IsQueueCounter(name) ? DecodeParam(raw, "utf-8")
+                                : DecodeParam(raw, charSet);
+}
+
+// The request's parameters as "name=value" lines with decoded names and values, read once from the
+// request's bounded index of its parameter text.
+std::vector<std::string> DecodedParamLines(const http::TRequestParams& params, std::string_view charSet) {
   std::vector<std::string> lines;
-  if (unparsed.empty()) return lines;
-  for (const std::string& piece : SplitString(unparsed, '&')) {
-    const size_t eq = piece.find('=');
-    std::string name = DecodeParam(std::string_view(piece).substr(0, eq), charSet);
-    if (eq == std::string::npos) {
-      lines.push_back(std::move(name));
-      continue;
+  lines.reserve(params.Count());
+  for (size_t i = 0; i < params.Count(); ++i) {
+    const http::TRawParam raw = params.Raw(i);
+    std::string line = DecodedName(raw.Name, charSet);
+    if (params.Piece(i).size() > raw.Name.size()) {  // it has a "="
+      const std::string value = DecodedValue(line, raw.Value, charSet);
+      line.reserve(line.size() + 1 + value.size());
+      line += '=';
+      line += value;
     }
-    const std::string_view raw = std::string_view(piece).substr(eq + 1);
-    std::string value = name == "_fp_"         ? PercentDecode(raw)
-                        : IsQueueCounter(name) ? DecodeParam(raw, "utf-8")
-                                               : DecodeParam(raw, charSet);
-    lines.push_back(name + "=" + value);
+    lines.push_back(std::move(line));
   }
   return lines;
 }
 
-std::string LineValue(const std::vector<std::string>& lines, std::string_view name) {
-  for (const std::string& line : lines)
-    if (line.size() > name.size() && line[name.size()] == '=' && line.compare(0, name.size(), name) == 0)
-      return line.substr(name.size() + 1);
+// The decoded value of the first parameter of that name, or "".
+std::string ParamValue(const http::TRequestParams& params, std::string_view name, std::string_view charSet) {
+  for (size_t i = 0; i < params.Count(); ++i) {
+    const http::TRawParam raw = params.Raw(i);
+    if (params.Piece(i).size() > raw.Name.size() && DecodedName(raw.Name, charSet) == name)
+      return DecodedValue(name, raw.Value, charSet);
+  }
   return {};
 }
 
@@ -91,9 +103,9 @@ bool IsMultipart(const http::TIdHTTPRequestInfo& request) {
   return StartsText("multipart/form-data", request.ContentType);
 }
 
-// The raw parameter text the protocol reads: an upload's body belongs to the upload.
-const std::string& ProtocolParams(const http::TIdHTTPRequestInfo& request) {
-  return IsMultipart(request) ? request.QueryParams : request.UnparsedParams;
+// The parameters the protocol reads: an upload's body belongs to the upload, so only its query.
+http::TRequestParams ProtocolParams(const http::TIdHTTPRequestInfo& request) {
+  return IsMultipart(request) ? http::TRequestParams(request.QueryParams) : request.Params();
 }
 
 std::string EnsureDot(std::string message) {
@@ -122,21 +134,22 @@ struct TEventRequest {
 };
 
 TEventRequest ReadEventRequest(const http::TIdHTTPRequestInfo& request, std::string_view charSet) {
-  const std::vector<std::string> lines = DecodedParamLines(ProtocolParams(request), charSet);
+  // Only the names asked for are decoded: the event's form values wait for ServeRequest.
+  const http::TRequestParams params = ProtocolParams(request);
+  auto value = [&](std::string_view name) { return ParamValue(params, name, charSet); };
   TEventRequest r;
-  r.Seq = ParseSeq(LineValue(lines, "_seq_"));
-  r.Event = LineValue(lines, "Evt");
-  r.Resent = LineValue(lines, "_f_") == "1";
-  r.Ajax = request.Header("X-Requested-With") == "XMLHttpRequest" || LineValue(lines, "Ajax") == "1" ||
-           IsMultipart(request);
+  r.Seq = ParseSeq(value("_seq_"));
+  r.Event = value("Evt");
+  r.Resent = value("_f_") == "1";
+  r.Ajax = request.Header("X-Requested-With") == "XMLHttpRequest" || value("Ajax") == "1" || IsMultipart(request);
   r.ArrivalTick = TickMs();
-  r.FailedStatus = LineValue(lines, "_fs_");
-  r.FailedStatusText = LineValue(lines, "_fst_");
-  r.FailedTimedOut = LineValue(lines, "_ft_") == "true" ? "true" : "false";
-  r.QueueFailed = LineValue(lines, "_qf_");
-  r.QueueSent = LineValue(lines, "_qs_");
-  r.QueueAnswered = LineValue(lines, "_qa_");
-  r.QueueWaiting = LineValue(lines, "_qr_");
+  r.FailedStatus = value("_fs_");
+  r.FailedStatusText = value("_fst_");
+  r.FailedTimedOut = value("_ft_") == "true" ? "true" : "false";
+  r.QueueFailed = value("_qf_");
+  r.QueueSent = value("_qs_");
+  r.QueueAnswered = value("_qa_");
+  r.QueueWaiting = value("_qr_");
   return r;
 }
 
@@ -458,7 +471,6 @@ std::exception_ptr TZelGUISession::ServeRequest(bool ajax, http::TIdHTTPRequestI
 // ================================================================ before and after a request
 
 bool TZelGUISession::BeforeHandleRequest() {
-  LoadDecodedParams(*this);
   bool handled = TExtThread::BeforeHandleRequest();
   if (std::optional<std::string> page = RePostPage(*this)) {
     Response.Assign(*page);

@@ -95,7 +95,10 @@ void CreateApplication(TZelGUISession& s, const http::TIdHTTPRequestInfo& reques
   std::string document = request.Document;
   if (document.size() > 1 && document.back() == '/') document.pop_back();
   if (document == "/")
-    for (const auto& [name, value] : request.Params) app.StartParams.push_back(name + "=" + value);
+    for (size_t i = 0; i < request.Params().Count(); ++i) {
+      auto [name, value] = request.Params().Decoded(i);
+      app.StartParams.push_back(std::move(name) + "=" + value);
+    }
 }
 
 // The application's main module (none for a monitor session) and the theme it asks for, kept only

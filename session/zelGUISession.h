@@ -54,6 +54,8 @@ class TZelGUISession : public TExtThread {
   // --- Request handling (zelGUIAjax.cpp)
   void HandleRequest(http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response) override;
   bool BeforeHandleRequest() override;
+  // Nothing: ServeRequest has loaded them, decoded, before the base handling runs.
+  void LoadRequestParams(const http::TIdHTTPRequestInfo&) override {}
   void AfterHandleRequest() override;
   void HandleEvent() override;
   void DispatchEvent(TExtObject* obj, const std::string& eventName);
