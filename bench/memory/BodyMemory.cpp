@@ -7,8 +7,8 @@
 //     page      POST / (a new session's first page), the same body
 //     event     POST /HandleEvent?... of an open session (a click event), the same body
 //     onevalue  the click event with one parameter holding the whole body: "_fp_=xxx..."
-//     bounded   the click event with 10,000 parameters of equal length filling the body (the most
-//               parameters a request may have)
+//     bounded   the click event with 9,990 parameters of equal length filling the body (with the
+//               event's own, about the most parameters a request may have)
 //
 // Prints the status and size of the answer, the resident set before the request (the client's
 // body included) and the peak during it (VmHWM, reset just before through /proc/self/clear_refs),
@@ -144,7 +144,8 @@ int main(int argc, char** argv) {
   } else if (kase == "onevalue") {
     body = "n=2&_fp_=" + std::string(bodyBytes - 9, 'x');
   } else if (kase == "bounded") {
-    const size_t count = 10000, each = bodyBytes / count - 8;  // "p<i>=" and "&" take the rest
+    // The event's own query parameters count too: 9,990 more stay within the bound of 10,000.
+    const size_t count = 9990, each = bodyBytes / count - 8;  // "p<i>=" and "&" take the rest
     body.reserve(bodyBytes);
     for (size_t i = 0; i < count; ++i) body += "p" + std::to_string(i) + "=" + std::string(each, 'x') + "&";
   } else {

@@ -3,7 +3,7 @@
 # RUNS times each (default 3), interleaved. BUILD=build folder (default build/bench); BEFORE=a
 # second body_memory binary (e.g. one built from an older commit) run in turn with the current one.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 BUILD=${BUILD:-build/bench}
 RUNS=${RUNS:-3}
 MIB=${MIB:-32}
