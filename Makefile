@@ -1,4 +1,4 @@
-# Entry points: make run, make test, make tsan, make bench. Each one installs what is missing first.
+# Entry points: make run, make test, make tsan, make bench, make package. Each one installs what is missing first.
 # make run-test-app serves the test application of the browser tests (tests/browser_app) on port 8077.
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
@@ -6,7 +6,7 @@ ARGS ?=
 # ccache, when the machine has it, makes rebuilds in fresh build folders fast.
 LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 
-.PHONY: setup run run-test-app test tsan bench clean
+.PHONY: setup run run-test-app test tsan bench package clean
 
 setup:
 	@bash tools/setup.sh
@@ -35,6 +35,12 @@ bench: setup
 	@cmake -S . -B build/bench $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release -DZEL_BUILD_TESTS=OFF -DZEL_BUILD_BENCH=ON >/dev/null
 	@cmake --build build/bench -j$(JOBS)
 	bash bench/run.sh
+
+# The Debian package (build/package/zelgui_<version>_<arch>.deb): see deploy/README.md.
+package: setup
+	@cmake -S . -B build/package $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release -DZEL_BUILD_TESTS=OFF -DZEL_DEFAULT_HOME=/usr/share/zelgui/ >/dev/null
+	@cmake --build build/package -j$(JOBS) --target zelgui-server
+	cd build/package && cpack -G DEB
 
 clean:
 	rm -rf build

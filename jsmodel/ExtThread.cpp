@@ -68,9 +68,10 @@ TSessionScope::~TSessionScope() {
 
 TExtThread::TExtThread(std::string sessionId) : TIdExtSession(std::move(sessionId)) { SetPaths(); }
 
-void TExtThread::HandleRequest(http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response) {
+void TExtThread::HandleRequest(http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response,
+                               IZelRequestAdmission* admission) {
   TSessionScope scope(this);
-  TIdExtSession::HandleRequest(request, response);
+  TIdExtSession::HandleRequest(request, response, admission);
 }
 
 bool TExtThread::BeforeHandleRequest() {

@@ -38,7 +38,8 @@ class TExtThread : public TIdExtSession {
   ~TExtThread() override;
 
   // Serves the request with this session as the thread's current session.
-  void HandleRequest(http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response) override;
+  void HandleRequest(http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response,
+                     IZelRequestAdmission* admission = nullptr) override;
   // The browser facts of a request: the language (until one is known), the browser (until one is
   // known), whether this is an Ajax request, and an empty JSReturns table. Always true.
   bool BeforeHandleRequest() override;

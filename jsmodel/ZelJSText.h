@@ -24,12 +24,15 @@ std::string EventURL(const TExtObject& Component, std::string_view EventName);
 // Percent-encodes UTF-8 text for a URL path: letters, digits and -_.~/!$&'()*+,;=:@ stay; every
 // other byte becomes %XX. decodeURIComponent gives the text back.
 std::string URLPathEncode(std::string_view S);
-// Every "%" followed by two hex digits becomes that byte; any other "%" stays.
+// Request text as decoded: every "%" followed by two hex digits becomes that byte; any other "%"
+// stays. The internal marker characters U+0001 to U+0005 are removed: they never come from outside.
 std::string PercentDecode(std::string_view Bytes);
-// A request parameter as text: percent-decoded, read in CharSet ("utf-8" when empty; also
-// "iso-8859-1"/"latin1"/"us-ascii"/"windows-1252"), returned as UTF-8 without any U+200B.
-// Malformed UTF-8 becomes U+FFFD.
+// A request parameter as text: percent-decoded (markers removed, as PercentDecode), read in CharSet
+// ("utf-8" when empty; also "iso-8859-1"/"latin1"/"us-ascii"/"windows-1252"), returned as UTF-8
+// without any U+200B. Malformed UTF-8 becomes U+FFFD.
 std::string DecodeParam(std::string_view S, std::string_view CharSet = {});
+// Every internal marker character (U+0001 to U+0005) removed.
+std::string RemoveMarkers(std::string_view S);
 // U+0003 tag U+0003 value: tag "b" a Boolean, tag "d" a date-time from yyyymmdd[hhnnss] (0 when
 // malformed); anything else the string itself.
 TJSValue ParamToVariant(std::string_view S);

@@ -78,7 +78,8 @@ std::string TZelGUICacheFiles::RandomName() {
 
 std::string TZelGUICacheFiles::ModuleCacheUrl(const TZelCacheOwner& owner) const {
   const std::string base = owner.BaseURL.empty() ? std::string("/") : IncludeTrailingDelimiter(owner.BaseURL);
-  return base + "cache/" + FModule.ModuleCacheName() + "/";
+  // A tagged node's cache is reached through the node's segment, so the balancer routes it here.
+  return base + NodeSegment(FModule.NodeTag()) + "cache/" + FModule.ModuleCacheName() + "/";
 }
 
 std::string TZelGUICacheFiles::ResourceCacheUrl(const TZelCacheOwner& owner) const {

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <ctime>
-#include <thread>
 
 #include "platform/core/Paths.h"
 #include "platform/core/StrUtils.h"
@@ -63,6 +62,41 @@ std::string RealOrExpanded(const std::string& path) {
   return !path.empty() && path.back() == '/' ? IncludeTrailingDelimiter(real) : real;
 }
 
+// Decoded request text for application code: without zero-width blanks, and without the characters
+// U+0001 to U+0005, which the JS model uses as internal markers and which never come from outside.
+std::string RequestText(std::string text) {
+  std::erase_if(text, [](char c) { return c >= '\x01' && c <= '\x05'; });
+  return ReplaceAll(text, "\u200B", "");
+}
+
+// A place at the MaxRequests gate, counted as a session request in progress while held.
+class TRequestAdmission final : public IZelRequestAdmission {
+ public:
+  TRequestAdmission(TFairSemaphore& gate, TZelGUIServerStats& stats) : gate_(gate), stats_(stats) {}
+  ~TRequestAdmission() { Leave(); }
+  TRequestAdmission(const TRequestAdmission&) = delete;
+  TRequestAdmission& operator=(const TRequestAdmission&) = delete;
+
+  bool Held() const override { return held_; }
+  void Enter() override {
+    if (held_) return;
+    gate_.Acquire();
+    stats_.Count(skRequests, 1);
+    held_ = true;
+  }
+  void Leave() override {
+    if (!held_) return;
+    held_ = false;
+    stats_.Count(skRequests, 0);
+    gate_.Release();
+  }
+
+ private:
+  TFairSemaphore& gate_;
+  TZelGUIServerStats& stats_;
+  bool held_ = false;
+};
+
 }  // namespace
 
 std::optional<TByteRange> ParseRangeHeader(std::string_view header) {
@@ -101,6 +135,17 @@ int DeviceFlags(const std::string& ua) {
 bool IsMonitorPath(const std::string& document) {
   std::string path = (!document.empty() && document[0] == '/') ? document.substr(1) : document;
   return SameText(path, "server");
+}
+
+bool RequestLineNamesNode(const TIdHTTPRequestInfo& request, const std::string& urlPath, const std::string& nodeTag) {
+  if (nodeTag.empty()) return true;
+  std::string_view path = std::string_view(request.URI).substr(0, request.URI.find('?'));
+  if (!urlPath.empty() && path.substr(0, urlPath.size() + 1) == urlPath + "/") path.remove_prefix(urlPath.size());
+  if (path.substr(0, nodeTag.size() + 3) == "/" + NodeSegment(nodeTag)) return true;
+  const std::string idPrefix = "_S_ID=" + nodeTag + "-";
+  for (const std::string& pair : SplitString(request.QueryParams, '&'))
+    if (pair.rfind(idPrefix, 0) == 0) return true;
+  return false;
 }
 
 bool IsFileRequest(const std::string& document) {
@@ -186,12 +231,24 @@ void TZelGUIDispatcher::CommandGet(TIdContext& context, TIdHTTPRequestInfo& requ
     return;
   }
   RecycleKeepAlive(context, response);
+  if (request.Document == kHealthPath) {
+    AnswerHealth(response);
+    return;
+  }
 
   if (RunPreDispatchHooks(request, response)) return;
-  if (IsFileRequest(request.Document))
+  if (IsFileRequest(request.Document)) {
     HandleFileRequest(request, response);
-  else
+    return;
+  }
+  try {
     SessionPath(request, response, context.IsTls);
+  } catch (const std::exception& e) {
+    // The HTTP layer answers 500 with the message: it must not name the server's folders.
+    const std::string text = module_.HideServerPaths(e.what());
+    if (text == e.what()) throw;
+    throw std::runtime_error(text);
+  }
 }
 
 void TZelGUIDispatcher::CommandOther(TIdContext&, TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response) {
@@ -229,6 +286,10 @@ bool TZelGUIDispatcher::RunPreDispatchHooks(TIdHTTPRequestInfo& request, TIdHTTP
       if (request.Document != "/" && request.Document.back() == '/') request.Document.pop_back();
     }
   }
+  // This node's segment goes like UrlPath; another node's stays and so leads nowhere.
+  const std::string segment = "/" + NodeSegment(module_.NodeTag());
+  if (segment.size() > 1 && request.Document.compare(0, segment.size(), segment) == 0)
+    request.Document.erase(0, segment.size() - 1);
   const int statusBefore = response.ResponseNo;
   try {
     bool handled = false;
@@ -244,8 +305,7 @@ bool TZelGUIDispatcher::RunPreDispatchHooks(TIdHTTPRequestInfo& request, TIdHTTP
       const http::TRequestParams& pieces = request.Params();
       std::vector<std::string> params;
       params.reserve(pieces.Count());
-      for (size_t i = 0; i < pieces.Count(); ++i)
-        params.push_back(ReplaceAll(UrlDecode(pieces.Piece(i), false), "\u200B", ""));
+      for (size_t i = 0; i < pieces.Count(); ++i) params.push_back(RequestText(UrlDecode(pieces.Piece(i), false)));
       module_.OnHTTPDocument(document, params, request, response, handled);
       if (handled) return true;
     }
@@ -298,15 +358,9 @@ bool TZelGUIDispatcher::RefuseTooManyParams(const TIdHTTPRequestInfo& request, T
 
 void TZelGUIDispatcher::SessionPath(TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response, bool secure) {
   if (RefuseTooManyParams(request, response)) return;
-  TZelGUIServerStats& stats = module_.Stats();
-  const int maxRequests = module_.ServerLimits().MaxRequests();
-  while (maxRequests > 0 && stats.Current(skRequests) >= maxRequests)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  stats.Count(skRequests, 1);
-  struct CountOut {
-    TZelGUIServerStats& stats;
-    ~CountOut() { stats.Count(skRequests, 0); }
-  } countOut{stats};
+  requestGate_.SetLimit(module_.ServerLimits().MaxRequests());
+  TRequestAdmission admission(requestGate_, module_.Stats());
+  admission.Enter();
 
   for (const std::string& blocked : module_.BlockedIPList()) {
     if (blocked == request.RemoteIP) {
@@ -339,13 +393,16 @@ void TZelGUIDispatcher::SessionPath(TIdHTTPRequestInfo& request, TIdHTTPResponse
       }
     }
   } clearBusy{module_, *session};
-  session->HandleRequest(request, response);
+  session->HandleRequest(request, response, &admission);
 }
 
-// The session the request's ID names: by ID only with AllowMultiIP, else by ID and address.
+// The session the request's ID names: by ID only with AllowMultiIP, else by ID and address. On a
+// tagged node only a request whose request line names the node finds one: what the balancer could
+// not route here is not served here either.
 TIdExtSession* TZelGUIDispatcher::FindRequestSession(TZelGUISessions& sessions, const TIdHTTPRequestInfo& request) {
   const std::string id = SessionIdOf(request);
   if (id.empty()) return nullptr;
+  if (!RequestLineNamesNode(request, module_.UrlPath(), module_.NodeTag())) return nullptr;
   return sessions.FindSession(id, module_.AllowMultiIP() ? std::string() : request.RemoteIP);
 }
 
@@ -364,17 +421,19 @@ TIdExtSession* TZelGUIDispatcher::CreateRequestSession(TZelGUISessions& sessions
     throw EZelSessionException(module_.ServerMessages().InvalidSessionMessage());
   }
   const TZelGUIServerLimits& limits = module_.ServerLimits();
+  // The monitor may exceed a small MaxSessions and is not held to the per-address bound. The quota
+  // is checked here, before older sessions of the address are ended, and again where the place is
+  // taken, so that it holds under concurrency.
+  TZelSessionQuota quota;
+  quota.MaxSessions = monitor && limits.MaxSessions() < 25 ? 0 : limits.MaxSessions();
+  quota.MaxPerAddress = monitor ? 0 : limits.MaxSessionsPerIP();
+  sessions.CheckQuota(request.RemoteIP, quota);
   {
     std::lock_guard lock(module_.ModuleLock());
     // The memory figures are sampled on demand: here, so the monitor sees the peaks sessions cause.
     TZelGUIServerResources& resources = module_.Resources();
     resources.InternalMemory();
     resources.ProcessMemory();
-    const int maxSessions = limits.MaxSessions();
-    const int current = sessions.Count();
-    if (maxSessions > 0 && current >= maxSessions && !(monitor && maxSessions < 25))
-      throw EZelSessionException("Can not create more sessions: [Max= " + std::to_string(maxSessions) +
-                                 ", Current= " + std::to_string(current) + "]");
     // Linux has no GDI objects: the count is 0 and MaxGDIObjects never refuses.
     const int maxGdi = limits.MaxGDIObjects();
     if (maxGdi > 0 && resources.GdiObjects() >= maxGdi) throw EZelSessionException("GDI Object overrun");
@@ -393,7 +452,7 @@ TIdExtSession* TZelGUIDispatcher::CreateRequestSession(TZelGUISessions& sessions
   }
   const TSessionClass& sessionClass = module_.SessionClass();
   if (!sessionClass) throw EZelSessionException("Application MainForm not found.");
-  TIdExtSession* session = sessions.CreateSession(request.RemoteIP, sessionClass);
+  TIdExtSession* session = sessions.CreateSession(request.RemoteIP, sessionClass, quota);
   session->FSecure = secure;
   session->FScriptName = request.Param("SCRIPT_NAME");
   session->FBaseURL = module_.UrlPath();
@@ -412,10 +471,19 @@ bool TZelGUIDispatcher::PlatformSwitch(const TIdHTTPRequestInfo& request, TIdHTT
   std::string script = request.Param("SCRIPT_NAME");
   if (!script.empty() && script.back() == '/') script.pop_back();
   response.ResponseNo = 200;
+  // The script name is request text: escaped, so it can end neither the string nor the script.
   response.ContentText =
       "<script type=\"text/javascript\">window.onunload=null;window.onbeforeunload=null;window.location=\"" +
-      script + "/m\";</script>";
+      JSStringEscape(script + "/m") + "\";</script>";
   return true;
+}
+
+void TZelGUIDispatcher::AnswerHealth(TIdHTTPResponseInfo& response) {
+  response.ResponseNo = 200;
+  response.ContentType = "text/plain";
+  response.ContentText = module_.NodeTag().empty() ? "OK" : "OK " + module_.NodeTag();
+  response.CacheControl = kNoCacheControl;
+  response.Pragma = "no-cache";
 }
 
 void TZelGUIDispatcher::CountBytesReceived(const TIdHTTPRequestInfo& request) {

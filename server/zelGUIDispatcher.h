@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/DateTime.h"
+#include "platform/core/Events.h"
 #include "platform/http/HttpServer.h"
 
 namespace zel {
@@ -37,6 +38,16 @@ inline bool IsMobileDevice(int flags) { return (flags & 2) != 0; }
 // A request is a file request when its path (without one leading "/") is not empty, is not made
 // of ASCII letters only, and contains a ".".
 bool IsFileRequest(const std::string& document);
+
+// The health check of a load balancer: 200 "OK" (and the node tag) without a session; 503, like
+// every request, once the server is shutting down or paused.
+inline constexpr const char* kHealthPath = "/health";
+
+// A tagged node's session URLs start with "/~<tag>/" (after UrlPath); requests built from the ID
+// alone carry "_S_ID=<tag>-..." in the query. True when the request line (path or query, never the
+// body) names the node nodeTag, and always when nodeTag is empty.
+bool RequestLineNamesNode(const http::TIdHTTPRequestInfo& request, const std::string& urlPath,
+                          const std::string& nodeTag);
 
 // The path of the web server monitor: "server" in any case.
 bool IsMonitorPath(const std::string& document);
@@ -74,6 +85,9 @@ class TZelGUIDispatcher {
   void HandleFileRequest(http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response);
 
   int InFlight() const { return inFlight_.load(); }
+  // The MaxRequests gate: session requests being served at once (waiters queue, first come first
+  // served).
+  const TFairSemaphore& RequestGate() const { return requestGate_; }
 
   struct UrlMapping {
     std::string prefix;      // lower case
@@ -100,6 +114,7 @@ class TZelGUIDispatcher {
   void RefuseFile(const http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response,
                   const std::string& askedName);
   void CountBytesReceived(const http::TIdHTTPRequestInfo& request);
+  void AnswerHealth(http::TIdHTTPResponseInfo& response);
 
   TZelGUIServerModule& module_;
   std::vector<UrlMapping> urlTable_;
@@ -110,6 +125,7 @@ class TZelGUIDispatcher {
   std::vector<std::string> tlsFiles_;
   std::string realServerRoot_;
   std::atomic<int> inFlight_{0};
+  TFairSemaphore requestGate_;
 };
 
 }  // namespace zel

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -11,7 +13,10 @@
 #include <exception>
 #include <mutex>
 #include <fstream>
+#include <stdexcept>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/core/StrUtils.h"
 #include "platform/components/ClassBuilder.h"
@@ -126,9 +131,19 @@ void TZelGUIServerModule::Start(const std::vector<std::string>& commandLine) {
   try {
     ParseCommandLine(commandLine);
     FirstInitHook();
+    // /root=<absolute folder>: the start folder (log, cache, temp, files) instead of the
+    // executable's, so that an installed program keeps its data where a service may write.
+    const std::string root = CommandLineParam("root");
+    if (!root.empty()) {
+      if (root.front() != '/') throw std::invalid_argument("/root must name an absolute folder: " + root);
+      SetStartFolder(root);
+    }
     HookTerminate();
     terminateHooked_ = true;
     LoadStoredSettings();
+    // /nodetag=<tag> overrides the stored NodeTag: one program, several nodes.
+    for (const auto& [name, value] : commandLine_)
+      if (name == "nodetag") SetNodeTag(value);
     if (OnBeforeInit) OnBeforeInit(this);
     enabledAtStart_ = Enabled();
     ServerFirstInit();
@@ -145,15 +160,15 @@ void TZelGUIServerModule::Start(const std::vector<std::string>& commandLine) {
 void TZelGUIServerModule::ParseCommandLine(const std::vector<std::string>& args) {
   commandLine_.clear();
   for (const std::string& arg : args) {
-    std::string lower = LowerCase(arg);
-    size_t eq = lower.find('=');
-    if (lower.empty() || lower[0] != '/' || eq == std::string::npos) continue;
-    commandLine_.emplace_back(lower.substr(1, eq - 1), lower.substr(eq + 1));
+    size_t eq = arg.find('=');
+    if (arg.empty() || arg[0] != '/' || eq == std::string::npos) continue;
+    // Names in any case; values as given (a folder keeps its case).
+    commandLine_.emplace_back(LowerCase(arg.substr(1, eq - 1)), arg.substr(eq + 1));
   }
   const int port = StrToIntDef(CommandLineParam("port"), -1);
   commandLinePort_.reset();
   if (port >= 0 && port <= 65535) commandLinePort_ = static_cast<uint16_t>(port);
-  serviceMode_ = CommandLineParam("mode") == "service";
+  serviceMode_ = SameText(CommandLineParam("mode"), "service");
 }
 
 std::string TZelGUIServerModule::CommandLineParam(const std::string& name) const {
@@ -360,6 +375,41 @@ void TZelGUIServerModule::Shutdown() {
 }
 
 // ---------------------------------------------------------------- folders
+
+std::string TZelGUIServerModule::HideServerPaths(std::string text) const {
+  if (text.find('/') == std::string::npos) return text;
+  std::vector<std::pair<std::string, std::string>> folders = {
+      {extRoot_, "[ext]/"},     {zelRoot_, "[zel]/"},   {zelPackagesRoot_, "[zelpack]/"},
+      {zelMobileRoot_, "[zelm]/"}, {touchRoot_, "[touch]/"}, {serverRoot_, ""},
+      {startFolder_, ""}};
+  if (!serverRoot_.empty()) {
+    folders.push_back({CacheRootPath(), "cache/"});
+    folders.push_back({TempPath(), "temp/"});
+    folders.push_back({FilesPath(), "files/"});
+  }
+  // The longest first: a folder inside another is named by its own name.
+  std::sort(folders.begin(), folders.end(),
+            [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+  for (const auto& [folder, name] : folders) {
+    if (folder.size() < 2 || folder.back() != '/') continue;
+    text = ReplaceAll(text, folder, name);
+    // The folder itself, written without its final "/" (and not the start of a longer name).
+    const std::string bare = folder.substr(0, folder.size() - 1);
+    const std::string bareName = name.empty() ? "." : name.substr(0, name.size() - 1);
+    for (size_t at = text.find(bare); at != std::string::npos; at = text.find(bare, at)) {
+      const size_t end = at + bare.size();
+      const bool whole = end == text.size() || !(std::isalnum(static_cast<unsigned char>(text[end])) ||
+                                                  text[end] == '_' || text[end] == '-' || text[end] == '.');
+      if (!whole) {
+        at = end;
+        continue;
+      }
+      text.replace(at, bare.size(), bareName);
+      at += bareName.size();
+    }
+  }
+  return text;
+}
 
 std::string TZelGUIServerModule::FilesPath() const { return CombineFolder(serverRoot_, FilesFolder(), true); }
 std::string TZelGUIServerModule::TempPath() const { return CombineFolder(serverRoot_, TempFolder(), true); }

@@ -44,7 +44,8 @@ class TZelGUIServerModule : public TZelGUIServerSettings {
   static const TClassInfo& StaticClassInfo();
   const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
-  // The construction sequence after the defaults: parse the command line, run the first-init hook,
+  // The construction sequence after the defaults: parse the command line (/name=value; names in any
+  // case; /port, /mode=service, /root=<start folder>, /nodetag=<NodeTag>), run the first-init hook,
   // read the stored settings, fire OnBeforeInit, first init (folders, cache erase), resolve the
   // client roots and start the HTTP server (when Enabled). An exception is reported and re-raised,
   // except a failing HTTP start, which is reported and leaves the server without a listener.
@@ -107,6 +108,11 @@ class TZelGUIServerModule : public TZelGUIServerSettings {
   // e == nullptr takes the exception being handled, when there is one.
   bool HandleException(TComponent* sender, const std::exception* e, bool log, const std::string& context);
   void LogException(TComponent* sender, const std::exception* e, const std::string& context);
+
+  // Message text for a browser: every folder of the server replaced by its name as the settings
+  // write it ("[ext]/", "[zel]/", "[zelpack]/") or by its path below the server root, so that no
+  // answer or page shows where the server lies on disk. The log keeps the full text.
+  std::string HideServerPaths(std::string text) const;
 
   // Recent-address table: true when the address has a live entry (its time is refreshed); else,
   // with a lifetime above 0, adds an entry. Lifetime 0 removes the address's entry.

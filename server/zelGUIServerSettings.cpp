@@ -1,5 +1,7 @@
 #include "server/zelGUIServerSettings.h"
 
+#include <algorithm>
+#include <stdexcept>
 
 #include "platform/components/ClassBuilder.h"
 #include "platform/core/StrUtils.h"
@@ -140,6 +142,8 @@ const TClassInfo& TZelGUIServerLimits::StaticClassInfo() {
       .Integer("MaxConnections", &T::MaxConnections, &T::SetMaxConnections, 500)
       .Integer("MaxGDIObjects", &T::MaxGDIObjects, &T::SetMaxGDIObjects, 10000)
       .Enum("SessionRestrict", &T::SessionRestrict, &T::SetSessionRestrict, srNone, {"srNone", "srOnePerIP", "srOnePerPC"})
+      .Integer("MaxSessionsPerIP", &T::MaxSessionsPerIP, &T::SetMaxSessionsPerIP, 50)
+      .Integer("NewSessionTimeout", &T::NewSessionTimeout, &T::SetNewSessionTimeout, 60000)
       .Build();
   return info;
 }
@@ -232,7 +236,8 @@ const TClassInfo& TZelGUIServerSettings::StaticClassInfo() {
         .Event("OnHTTPDocument", &T::OnHTTPDocument)
         .String("ZelMobileRoot", &T::ZelMobileRoot, &T::SetZelMobileRoot, "[zelm]/")
         .String("TouchRoot", &T::TouchRoot, &T::SetTouchRoot, "[touch]/")
-        .String("TouchVersion", &T::TouchVersion, &T::SetTouchVersion, kDefaultTouchVersion);
+        .String("TouchVersion", &T::TouchVersion, &T::SetTouchVersion, kDefaultTouchVersion)
+        .String("NodeTag", &T::NodeTag, &T::SetNodeTag, "");
     return b.Build();
   }();
   return info;
@@ -266,6 +271,17 @@ void TZelGUIServerSettings::SetUrlPath(const std::string& v) {
   if (!path.empty() && path.back() == '/') path.pop_back();
   urlPath_ = path.empty() ? std::string() : "/" + path;
 }
+
+void TZelGUIServerSettings::SetNodeTag(const std::string& v) {
+  const std::string tag = Trim(v);
+  const bool valid = tag.size() <= 16 && std::all_of(tag.begin(), tag.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+  });
+  if (!valid) throw std::invalid_argument("NodeTag must be 1 to 16 lower-case letters or digits: '" + v + "'");
+  nodeTag_ = tag;
+}
+
+std::string NodeSegment(const std::string& nodeTag) { return nodeTag.empty() ? std::string() : "~" + nodeTag + "/"; }
 
 void TZelGUIServerSettings::SetUrlReferer(const std::string& v) { urlReferer_ = LowerCase(Trim(v)); }
 

@@ -255,10 +255,18 @@ class TZelGUIServerLimits : public TPersistent {
   void SetMaxGDIObjects(int v) { maxGDIObjects_ = v; }
   TZelSessionRestrict SessionRestrict() const { return sessionRestrict_; }
   void SetSessionRestrict(TZelSessionRestrict v) { sessionRestrict_ = v; }
+  // Sessions one client address may hold at once; 0 or less = no limit.
+  int MaxSessionsPerIP() const { return maxSessionsPerIP_; }
+  void SetMaxSessionsPerIP(int v) { maxSessionsPerIP_ = v; }
+  // Time-out (ms) of a session whose browser never came back after its first page; 0 or less:
+  // the session time-out.
+  int NewSessionTimeout() const { return newSessionTimeout_; }
+  void SetNewSessionTimeout(int v) { newSessionTimeout_ = v; }
 
  private:
   int threadPoolSize_ = 250, maxSessions_ = 250, maxRequests_ = 50, maxConnections_ = 500, maxGDIObjects_ = 10000;
   TZelSessionRestrict sessionRestrict_ = srNone;
+  int maxSessionsPerIP_ = 50, newSessionTimeout_ = 60000;
 };
 
 // One extra listening address of the Bindings collection.
@@ -424,6 +432,11 @@ class TZelGUIServerSettings : public TComponent {
   void SetTouchRoot(const std::string& v);
   const std::string& TouchVersion() const { return touchVersion_; }
   void SetTouchVersion(const std::string& v);  // empty restores the default
+  // The node this process is among several behind a load balancer: empty (one process), or 1 to 16
+  // lower-case letters and digits. Every session ID starts with it and a "-", and every URL of a
+  // session carries it, so that the balancer can send each request to the process that owns it.
+  const std::string& NodeTag() const { return nodeTag_; }
+  void SetNodeTag(const std::string& v);  // anything else fails with std::invalid_argument
 
  private:
   bool enabled_ = true, autoCoInitialize_ = false;
@@ -461,6 +474,10 @@ class TZelGUIServerSettings : public TComponent {
   std::string urlPath_, urlReferer_;
   std::unique_ptr<TZelHTTPServerOptions> httpServerOptions_;
   std::string zelMobileRoot_ = "[zelm]/", touchRoot_ = "[touch]/", touchVersion_ = kDefaultTouchVersion;
+  std::string nodeTag_;
 };
+
+// The URL segment that names a tagged node's sessions ("~" + tag + "/"); empty without a tag.
+std::string NodeSegment(const std::string& nodeTag);
 
 }  // namespace zel

@@ -45,8 +45,8 @@ void SecureRandomBytes(unsigned char* buffer, size_t count) {
 
 // ================================================================ session list
 
-TZelGUISessions::TZelGUISessions(TZelGUISessionManager& manager, int sessionTimeoutMs)
-    : FManager(manager), FSessionTimeoutMs(sessionTimeoutMs) {
+TZelGUISessions::TZelGUISessions(TZelGUISessionManager& manager, int sessionTimeoutMs, int newSessionTimeoutMs)
+    : FManager(manager), FSessionTimeoutMs(sessionTimeoutMs), FNewSessionTimeoutMs(newSessionTimeoutMs) {
   FSessions.reserve(128);
 }
 
@@ -73,25 +73,45 @@ std::string TZelGUISessions::NewSessionId(int length) {
   return id + hex;
 }
 
-TIdExtSession* TZelGUISessions::CreateSession(const std::string& remoteAddress, const TSessionClass& sessionClass) {
-  std::string id;
+TIdExtSession* TZelGUISessions::CreateSession(const std::string& remoteAddress, const TSessionClass& sessionClass,
+                                              const TZelSessionQuota& quota) {
+  const std::string addressKey = LowerCase(Trim(remoteAddress));
   {
-    std::lock_guard lock(FIdLock);
-    do {
-      id = NewSessionId(10);
-    } while (FIssuedIds.count(id));
-    FIssuedIds.insert(id);
+    // The place is taken before the session is built (which takes a while), so that concurrent
+    // creations see each other.
+    std::lock_guard lock(FListLock);
+    CheckQuotaLocked(addressKey, quota);
+    ++FPlacesOfAddress[addressKey];
+    ++FPlaces;
   }
+  std::string id;
+  // A tagged node's IDs start with its tag and a "-", a character the random part never holds.
+  const std::string& tag = FManager.Module().NodeTag();
+  const std::string prefix = tag.empty() ? std::string() : tag + "-";
   std::unique_ptr<TIdExtSession> session;
   try {
-    session = sessionClass();
-    if (!session) throw std::runtime_error("The session class made no session.");
-    session->SetSessionTimeoutMs(FSessionTimeoutMs);
-    session->CreateInitialized(this, remoteAddress, id);
+    {
+      std::lock_guard lock(FIdLock);
+      do {
+        id = prefix + NewSessionId(10);
+      } while (FIssuedIds.count(id));
+      FIssuedIds.insert(id);
+    }
+    try {
+      session = sessionClass();
+      if (!session) throw std::runtime_error("The session class made no session.");
+      session->SetSessionTimeoutMs(FSessionTimeoutMs);
+      session->CreateInitialized(this, remoteAddress, id);
+    } catch (...) {
+      // A session that never existed has no folder: its ID goes back at once.
+      session.reset();
+      ReleaseSessionId(id);
+      throw;
+    }
   } catch (...) {
-    // A session that never existed has no folder: its ID goes back at once.
-    session.reset();
-    ReleaseSessionId(id);
+    std::lock_guard lock(FListLock);
+    --FPlaces;
+    ForgetAddress(addressKey);
     throw;
   }
   ++session->FBusyCount;
@@ -103,6 +123,33 @@ TIdExtSession* TZelGUISessions::CreateSession(const std::string& remoteAddress, 
   return result;
 }
 
+void TZelGUISessions::CheckQuota(const std::string& remoteAddress, const TZelSessionQuota& quota) const {
+  std::lock_guard lock(FListLock);
+  CheckQuotaLocked(LowerCase(Trim(remoteAddress)), quota);
+}
+
+void TZelGUISessions::CheckQuotaLocked(const std::string& addressKey, const TZelSessionQuota& quota) const {
+  if (quota.MaxSessions > 0 && FPlaces >= quota.MaxSessions)
+    throw EZelSessionException("Can not create more sessions: [Max= " + std::to_string(quota.MaxSessions) +
+                               ", Current= " + std::to_string(FPlaces) + "]");
+  if (quota.MaxPerAddress > 0) {
+    auto it = FPlacesOfAddress.find(addressKey);
+    if (it != FPlacesOfAddress.end() && it->second >= quota.MaxPerAddress)
+      throw EZelSessionException("Server Limit Exceeded: Too Many Sessions Per IP Address.");
+  }
+}
+
+void TZelGUISessions::ForgetAddress(const std::string& addressKey) {
+  auto it = FPlacesOfAddress.find(addressKey);
+  if (it != FPlacesOfAddress.end() && --it->second <= 0) FPlacesOfAddress.erase(it);
+}
+
+int TZelGUISessions::CountOfAddress(const std::string& address) const {
+  std::lock_guard lock(FListLock);
+  auto it = FPlacesOfAddress.find(LowerCase(Trim(address)));
+  return it == FPlacesOfAddress.end() ? 0 : it->second;
+}
+
 TIdExtSession* TZelGUISessions::FindSession(const std::string& id, const std::string& address) {
   std::lock_guard lock(FListLock);
   auto it = FById.find(id);
@@ -110,6 +157,7 @@ TIdExtSession* TZelGUISessions::FindSession(const std::string& id, const std::st
   TIdExtSession* session = it->second;
   if (!address.empty() && !SameText(session->FRemoteHost, address)) return nullptr;
   if (!session->Terminated()) session->SetLastTimeStamp(Now());
+  session->FSeenAgain = true;
   ++session->FBusyCount;
   return session;
 }
@@ -150,19 +198,28 @@ void TZelGUISessions::ForEach(const std::function<void(TIdExtSession&)>& fn) con
   for (const auto& session : FSessions) fn(*session);
 }
 
+// A session whose browser never came back after its first page (a page fetched and abandoned, or
+// a client making sessions in a loop) has the short time-out; an ending one keeps the time-out its
+// expiry was set against.
+int TZelGUISessions::TimeoutOf(const TIdExtSession& session) const {
+  if (FNewSessionTimeoutMs <= 0 || session.FSeenAgain.load() || session.Terminated()) return FSessionTimeoutMs;
+  return std::min(FSessionTimeoutMs, FNewSessionTimeoutMs);
+}
+
 void TZelGUISessions::PurgeSessions(bool force) {
   std::lock_guard lock(FListLock);
   for (size_t i = FSessions.size(); i-- > 0;) {
     TIdExtSession* session = FSessions[i].get();
     if (!session || session->FBusyCount.load() != 0) continue;
+    const int timeoutMs = TimeoutOf(*session);
     const int64_t idleMs = MilliSecondsBetween(session->LastTimeStamp(), Now());
-    const bool timedOut = idleMs > FSessionTimeoutMs;
+    const bool timedOut = idleMs > timeoutMs;
     if (!timedOut && !force) continue;
     if (!force && !session->Terminated()) {
       int extendMs = 0;
       if (session->DoSessionTimeout(extendMs) && extendMs > 0) {
         // It lives extendMs more milliseconds.
-        const int64_t backMs = std::max<int64_t>(0, int64_t(FSessionTimeoutMs) - extendMs);
+        const int64_t backMs = std::max<int64_t>(0, int64_t(timeoutMs) - extendMs);
         session->SetLastTimeStamp(Now() - double(backMs) / 86400000.0);
         continue;
       }
@@ -171,6 +228,8 @@ void TZelGUISessions::PurgeSessions(bool force) {
     // purged session would make a pass quadratic in the number of sessions.
     std::unique_ptr<TIdExtSession> owned = std::move(FSessions[i]);
     FById.erase(owned->FSessionId);
+    --FPlaces;
+    ForgetAddress(LowerCase(Trim(owned->FRemoteHost)));
     DestroySession(std::move(owned));
   }
   std::erase(FSessions, nullptr);
@@ -199,6 +258,8 @@ void TZelGUISessions::ClearSessions() {
     FSessions.pop_back();
     if (!owned) continue;
     FById.erase(owned->FSessionId);
+    --FPlaces;
+    ForgetAddress(LowerCase(Trim(owned->FRemoteHost)));
     DestroySession(std::move(owned));
   }
   std::lock_guard idLock(FIdLock);
@@ -305,7 +366,7 @@ bool TZelSessionWorkerThread::ProcessNextEvent() {
 
 TZelGUISessionManager::TZelGUISessionManager(TZelGUIServerModule& module, int sessionTimeoutMs)
     : FModule(module), FPoolLimit(module.ServerLimits().ThreadPoolSize()) {
-  FSessions = std::make_unique<TZelGUISessions>(*this, sessionTimeoutMs);
+  FSessions = std::make_unique<TZelGUISessions>(*this, sessionTimeoutMs, module.ServerLimits().NewSessionTimeout());
   FEraser = std::make_unique<TZelGUICacheEraser>(module, module.ModuleCachePath(), module.Log(),
                                                  [this](const std::string& id) { FSessions->ReleaseSessionId(id); });
   FEraser->Start();
@@ -320,7 +381,10 @@ TZelGUISessionManager::~TZelGUISessionManager() {
   log.Log(kManagerContext, "Cache Eraser Stopped.");
   FTerminated = true;
   FWakeEvent.SetEvent();
-  FWorkerFreeEvent.SetEvent();
+  {
+    std::lock_guard lock(FPoolLock);
+    for (TAutoResetEvent* waiter : FWorkerWaiters) waiter->SetEvent();
+  }
   if (FThread.Joinable()) FThread.Join();
   FSessions->ClearSessions();
   log.Log(kManagerContext, "Destroying Worker Threads.");
@@ -355,38 +419,82 @@ void TZelGUISessionManager::UpdateStats() {
   stats.SetCounter(skWorkersIdle, FWorkersIdle.load());
 }
 
+// Under the pool lock: an idle worker that is not being torn off its last session, taken out of the
+// idle list; else a new one while the pool may grow; else none.
+TZelSessionWorkerThread* TZelGUISessionManager::TakeFreeWorker() {
+  for (size_t i = FIdleWorkers.size(); i-- > 0;) {
+    if (FIdleWorkers[i]->FDetaching.load()) continue;
+    TZelSessionWorkerThread* worker = FIdleWorkers[i];
+    FIdleWorkers.erase(FIdleWorkers.begin() + static_cast<std::ptrdiff_t>(i));
+    FWorkersIdle = static_cast<int>(FIdleWorkers.size());
+    return worker;
+  }
+  if (FPoolLimit > 0 && FWorkersCreated.load() >= FPoolLimit) return nullptr;
+  ++FWorkersCreated;
+  try {
+    auto created = std::make_unique<TZelSessionWorkerThread>(*this);
+    created->Start();
+    TZelSessionWorkerThread* worker = created.get();
+    FWorkers.push_back(std::move(created));
+    return worker;
+  } catch (const std::exception& e) {
+    --FWorkersCreated;
+    ReportException("TZelSessionWorkerThread.Create", e);
+    throw;
+  }
+}
+
+int TZelGUISessionManager::WorkerWaiters() {
+  std::lock_guard lock(FPoolLock);
+  return static_cast<int>(FWorkerWaiters.size());
+}
+
+// Under the pool lock: the oldest request waiting for a worker tries again.
+void TZelGUISessionManager::WakeFirstWorkerWaiter() {
+  if (!FWorkerWaiters.empty()) FWorkerWaiters.front()->SetEvent();
+}
+
 TZelSessionWorkerThread* TZelGUISessionManager::GetSessionWorker(TIdExtSession& session) {
+  // Requests that find the pool full wait in line: a worker that comes free goes to the one that has
+  // waited longest, never to a request that arrived later.
+  struct TPlaceInLine {
+    explicit TPlaceInLine(TZelGUISessionManager& owner) : manager(owner) {}
+    TZelGUISessionManager& manager;
+    TAutoResetEvent turn;
+    bool queued = false;
+    bool First() const { return manager.FWorkerWaiters.front() == &turn; }
+    // Under the pool lock.
+    void Leave() {
+      if (!queued) return;
+      const bool first = First();
+      std::erase(manager.FWorkerWaiters, &turn);
+      queued = false;
+      if (first) manager.WakeFirstWorkerWaiter();  // the next in line may find a worker too
+    }
+    ~TPlaceInLine() {
+      std::lock_guard lock(manager.FPoolLock);
+      Leave();
+    }
+  } line(*this);
+  const int waitMs = std::clamp(FModule.GetAjaxTimeout() - 2000, 1, 20000);
+  const int64_t deadline = TickMs() + waitMs;
   while (true) {
     TZelSessionWorkerThread* worker = nullptr;
     try {
       std::lock_guard lock(FPoolLock);
       if (session.FWorkerThread) return session.FWorkerThread;  // a wait is in progress on it
-      for (size_t i = FIdleWorkers.size(); i-- > 0;) {
-        if (FIdleWorkers[i]->FDetaching.load()) continue;
-        worker = FIdleWorkers[i];
-        FIdleWorkers.erase(FIdleWorkers.begin() + static_cast<std::ptrdiff_t>(i));
-        FWorkersIdle = static_cast<int>(FIdleWorkers.size());
-        break;
-      }
-      if (!worker && (FPoolLimit <= 0 || FWorkersCreated.load() < FPoolLimit)) {
-        ++FWorkersCreated;
-        try {
-          auto created = std::make_unique<TZelSessionWorkerThread>(*this);
-          created->Start();
-          worker = created.get();
-          FWorkers.push_back(std::move(created));
-        } catch (const std::exception& e) {
-          --FWorkersCreated;
-          ReportException("TZelSessionWorkerThread.Create", e);
-          throw;
-        }
-      }
+      if (FTerminated.load()) return nullptr;
+      if (FWorkerWaiters.empty() || (line.queued && line.First())) worker = TakeFreeWorker();
       if (worker) {
+        line.Leave();
         session.FWorkerThread = worker;
         session.FSessionEvent.ResetEvent();
         worker->FAttached = true;
         worker->FSession = &session;
         ++FWorkersBusy;
+      } else if (!line.queued) {
+        FWorkerWaiters.push_back(&line.turn);
+        line.queued = true;
       }
     } catch (const std::exception& e) {
       ReportException("Fatal Error: TZelGUISessionManager.GetSessionWorker", e);
@@ -396,10 +504,13 @@ TZelSessionWorkerThread* TZelGUISessionManager::GetSessionWorker(TIdExtSession& 
       UpdateStats();
       return worker;
     }
-    if (FTerminated.load()) return nullptr;
-    const int waitMs = std::clamp(FModule.GetAjaxTimeout() - 2000, 1, 20000);
-    if (!FWorkerFreeEvent.WaitFor(waitMs))
+    const int64_t left = deadline - TickMs();
+    if (left <= 0 || !line.turn.WaitFor(static_cast<long>(left))) {
+      std::lock_guard lock(FPoolLock);
+      if (session.FWorkerThread) return session.FWorkerThread;
+      if (FTerminated.load()) return nullptr;
       throw EZelSessionException("TZelGUISessionManager.GetSessionWorker: Unable to create more threads.");
+    }
   }
 }
 
@@ -417,8 +528,8 @@ void TZelGUISessionManager::ReleaseWorker(TZelSessionWorkerThread& worker) {
       session->FSessionEvent.SetEvent();
     }
     worker.FWake.ResetEvent();
+    WakeFirstWorkerWaiter();
   }
-  FWorkerFreeEvent.SetEvent();
   UpdateStats();
 }
 
@@ -449,6 +560,7 @@ void TZelGUISessionManager::DetachWorker(TIdExtSession& session, bool wait) {
   }
   std::lock_guard lock(FPoolLock);
   worker->FDetaching = false;
+  WakeFirstWorkerWaiter();  // it may be idle already: free for a waiting request now
 }
 
 bool TZelGUISessionManager::RunOnWorker(TIdExtSession& session, TExtObject* target, const std::string& eventText) {

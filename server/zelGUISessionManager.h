@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -42,20 +43,37 @@ struct TZelSessionEvent {
   TExtObject* Target = nullptr;
 };
 
+// How many sessions a new one may join: in all and from its address (0 or less: no limit).
+struct TZelSessionQuota {
+  int MaxSessions = 0;
+  int MaxPerAddress = 0;
+};
+
 // The session list: sessions in creation order, the IDs issued (an ID stays reserved until the
 // cache eraser has removed the session's folder) and the time-out purge.
 class TZelGUISessions {
  public:
-  TZelGUISessions(TZelGUISessionManager& manager, int sessionTimeoutMs);
+  // newSessionTimeoutMs: the time-out of a session whose browser never came back after its first
+  // page (0 or less: sessionTimeoutMs).
+  TZelGUISessions(TZelGUISessionManager& manager, int sessionTimeoutMs, int newSessionTimeoutMs = 0);
   ~TZelGUISessions();  // ClearSessions
 
   // 10 random characters from a secure source + the local time * 100000 in upper-case hex.
   static std::string NewSessionId(int length = 10);
 
-  // A new session with busy count 1, added to the list.
-  TIdExtSession* CreateSession(const std::string& remoteAddress, const TSessionClass& sessionClass);
+  // A new session with busy count 1, added to the list. Its ID is NewSessionId, after the module's
+  // NodeTag and a "-" when it has one. The quota is checked and the place taken
+  // in one step under the list lock, so that concurrent creations never exceed it: beyond
+  // MaxSessions "Can not create more sessions: [Max= n, Current= n]", beyond MaxPerAddress "Server
+  // Limit Exceeded: Too Many Sessions Per IP Address." (EZelSessionException).
+  TIdExtSession* CreateSession(const std::string& remoteAddress, const TSessionClass& sessionClass,
+                               const TZelSessionQuota& quota = {});
+  // The same refusals without taking a place (a request may fail early, before it ends older
+  // sessions of its address).
+  void CheckQuota(const std::string& remoteAddress, const TZelSessionQuota& quota) const;
   // The session with that ID (and, when address is not empty, that remote address, any case), with
-  // its busy count raised; its activity time is refreshed unless it is ending. nullptr: none.
+  // its busy count raised; its activity time is refreshed unless it is ending, and it is marked as
+  // seen again (its browser came back). nullptr: none.
   TIdExtSession* FindSession(const std::string& id, const std::string& address);
   // Lowers the busy count raised by CreateSession or FindSession.
   static void ClearSessionBusy(TIdExtSession& session);
@@ -70,17 +88,27 @@ class TZelGUISessions {
   void ClearSessions();
 
   int Count() const;
+  int CountOfAddress(const std::string& address) const;
   int SessionTimeoutMs() const { return FSessionTimeoutMs; }
   // Calls fn for every session under the list lock (for the monitor and tests).
   void ForEach(const std::function<void(TIdExtSession&)>& fn) const;
 
  private:
   void DestroySession(std::unique_ptr<TIdExtSession> session);
+  // Under the list lock: the purge's limit for this session.
+  int TimeoutOf(const TIdExtSession& session) const;
+  void CheckQuotaLocked(const std::string& addressKey, const TZelSessionQuota& quota) const;
+  void ForgetAddress(const std::string& addressKey);  // under the list lock
 
   TZelGUISessionManager& FManager;
   const int FSessionTimeoutMs;
+  const int FNewSessionTimeoutMs;
   std::vector<std::unique_ptr<TIdExtSession>> FSessions;  // creation order
   std::unordered_map<std::string, TIdExtSession*> FById;
+  // Places taken by sessions in the list and by those being created, in all and per address
+  // (lower case), under the list lock.
+  int FPlaces = 0;
+  std::unordered_map<std::string, int> FPlacesOfAddress;
   std::unordered_set<std::string> FIssuedIds;
   mutable TZelCriticalSection FListLock;
   mutable TZelCriticalSection FIdLock;
@@ -140,8 +168,9 @@ class TZelGUISessionManager {
   TZelGUIServerModule& Module() { return FModule; }
 
   // The worker bound to the session, binding an idle or new one. Waits for a free worker when the
-  // pool is full; fails with "TZelGUISessionManager.GetSessionWorker: Unable to create more
-  // threads." when none came in time. nullptr when the manager is shutting down.
+  // pool is full, in line (the longest waiting request gets the next free worker); fails with
+  // "TZelGUISessionManager.GetSessionWorker: Unable to create more threads." when none came in
+  // time. nullptr when the manager is shutting down.
   TZelSessionWorkerThread* GetSessionWorker(TIdExtSession& session);
   // Called by a worker when its job is over: back to the pool, the session's event signalled.
   void ReleaseWorker(TZelSessionWorkerThread& worker);
@@ -159,6 +188,7 @@ class TZelGUISessionManager {
   int WorkersBusy() const { return FWorkersBusy.load(); }
   int WorkersIdle() const { return FWorkersIdle.load(); }
   int PoolLimit() const { return FPoolLimit; }
+  int WorkerWaiters();  // requests waiting in line for a worker
 
  private:
   friend class TZelSessionWorkerThread;
@@ -166,12 +196,15 @@ class TZelGUISessionManager {
   void UpdateStats();
   void DestroyWorkerThreads();
   void ReportException(const std::string& message, const std::exception& e);
+  TZelSessionWorkerThread* TakeFreeWorker();
+  void WakeFirstWorkerWaiter();
 
   TZelGUIServerModule& FModule;
   std::unique_ptr<TZelGUISessions> FSessions;
   std::unique_ptr<TZelGUICacheEraser> FEraser;
   TAutoResetEvent FWakeEvent;
-  TAutoResetEvent FWorkerFreeEvent;
+  // Requests waiting for a worker, oldest first, each woken through its own event (pool lock).
+  std::deque<TAutoResetEvent*> FWorkerWaiters;
   const int FPoolLimit;
   std::atomic<int> FWorkersCreated{0};
   std::atomic<int> FWorkersBusy{0};

@@ -9,26 +9,6 @@
 
 namespace zel {
 
-namespace {
-
-// Text inside a double-quoted JS string: quotes, backslashes, "<" and control characters escaped,
-// so request text (a path) cannot end the string or a surrounding script block.
-std::string JSStringText(std::string_view text) {
-  std::string r;
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\' || c == '\'' || c == '<' || c == '>' || c < 0x20 || c == 0x7f) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02x", c);
-      r += buf;
-    } else {
-      r += static_cast<char>(c);
-    }
-  }
-  return r;
-}
-
-}  // namespace
-
 TIdExtSession::TIdExtSession(std::string sessionId) : FSessionId(std::move(sessionId)) {}
 
 // The objects still registered are freed by the class that knows their type (TExtThread); what is
@@ -130,7 +110,8 @@ std::string TIdExtSession::GetPathInfo() const {
   return !document.empty() && document.front() == '/' ? document.substr(1) : document;
 }
 
-void TIdExtSession::HandleRequest(http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response) {
+void TIdExtSession::HandleRequest(http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response,
+                                  IZelRequestAdmission*) {
   FCurrentRequest = &request;
   FCurrentResponse = &response;
   Response.Clear();
@@ -188,7 +169,7 @@ void TIdExtSession::OnError(const std::exception&, const std::string& message) {
 }
 
 void TIdExtSession::OnNotFound() {
-  Response.Append("alert(\"Method: '" + JSStringText(GetPathInfo()) + "' not found\");");
+  Response.Append("alert(\"Method: '" + JSStringEscape(ShortenText(GetPathInfo(), kMaxEchoChars)) + "' not found\");");
 }
 
 void TIdExtSession::Logout() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <map>
@@ -29,6 +30,24 @@ class TExtObject;
 class TZelGUISessions;
 class TZelSessionWorkerThread;
 
+// Request text echoed in messages, alerts and log lines is cut to this many characters (escaping
+// may make it longer still, so a large request must not turn into a larger answer).
+constexpr size_t kMaxEchoChars = 100;
+
+// The server-wide admission of a session request (the dispatcher's MaxRequests gate), held while
+// the request is served. A request that has to wait for its own session (another of its requests
+// is being processed, or an earlier sequence has not arrived) gives its place back meanwhile, so
+// that one session's queue never holds up the other sessions.
+class IZelRequestAdmission {
+ public:
+  virtual bool Held() const = 0;
+  virtual void Leave() = 0;  // gives the place back; nothing when not held
+  virtual void Enter() = 0;  // waits for a place, first come first served; nothing when held
+
+ protected:
+  ~IZelRequestAdmission() = default;
+};
+
 class TIdExtSession {
  public:
   explicit TIdExtSession(std::string sessionId = {});
@@ -43,8 +62,10 @@ class TIdExtSession {
   // --- Request handling
   // Serves one request: parameters loaded, BeforeHandleRequest, then "handleevent" -> HandleEvent,
   // an empty path -> Home, any other path -> a file from the program folder; AfterHandleRequest
-  // always runs; Response becomes the response text.
-  virtual void HandleRequest(http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response);
+  // always runs; Response becomes the response text. admission: the server-wide place the caller
+  // holds for the request (none: not gated).
+  virtual void HandleRequest(http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response,
+                             IZelRequestAdmission* admission = nullptr);
   // The request document without one leading "/".
   virtual std::string GetPathInfo() const;
   virtual void SetRemoteHost(const std::string& value) { FRemoteHost = value; }
@@ -125,6 +146,7 @@ class TIdExtSession {
 
   // --- Session-manager state
   std::atomic<int> FBusyCount{0};          // requests between lookup and ClearSessionBusy
+  std::atomic<bool> FSeenAgain{false};     // a request named the session after its creation
   TZelSessionWorkerThread* FWorkerThread = nullptr;  // guarded by the manager's pool lock
   TAutoResetEvent FSessionEvent;           // the request thread waits here for the worker
   std::atomic<uint64_t> FEventTick{0};     // ms tick of the last event handed to the worker
@@ -137,6 +159,9 @@ class TIdExtSession {
   // Serves a file from the program's folder (what any path other than the event and home paths
   // asks for); false when there is none.
   virtual bool ServeFile(const std::string& path);
+  // Whether this session may hand out file (an expanded path inside the program's folder that
+  // passed the general checks). A session whose folder holds other sessions' files narrows it.
+  virtual bool MayServeFile(const std::string& file) const { return true; }
 
   std::atomic<TDateTime> FLastTimeStamp{0};
   std::atomic<bool> FTerminated{false};

@@ -53,7 +53,7 @@ bool TIdExtSession::ServeFile(const std::string& path) {
   const std::string file = FileBelow(folder, path);
 
   struct stat st {};
-  if (!IsServable(file, folder, st)) {
+  if (!IsServable(file, folder, st) || !MayServeFile(file)) {
     response.ResponseNo = 404;
     return false;
   }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -42,18 +43,23 @@ constexpr int kWaitPollMs = 20;               // a waiting request re-checks at 
 constexpr int64_t kLostWaitMs = 10000;        // how long a request waits for a missing earlier one
 constexpr int64_t kResentLostWaitMs = 2000;   // the same for a request the client re-sends
 constexpr int kMaxFailedAttempts = 32;        // re-sends of a lost sequence before giving up
+// The client sends its requests one after another, so it never has more than a few numbers
+// outstanding; a number further ahead than the answer cache reaches cannot be a request of this
+// page and is answered as lost at once, without waiting and without changing the session's state.
+constexpr int64_t kMaxSeqAhead = 64;
 constexpr std::string_view kRePostMarker = "__EXECURL__";
 constexpr std::string_view kBase64Prefix = "___BASE64___";
+constexpr size_t kMaxAlertChars = 4000;  // an alert longer than a screen helps nobody
 
 std::string Dec(int64_t n) { return std::to_string(n); }
 
 // "_seq_" is hexadecimal; absent, malformed or out of range gives -1 (no ordering).
-int ParseSeq(const std::string& text) {
+int64_t ParseSeq(const std::string& text) {
   if (text.empty() || text.size() > 8) return -1;
   for (char c : text)
     if (!std::isxdigit(static_cast<unsigned char>(c))) return -1;
   const unsigned long value = std::strtoul(text.c_str(), nullptr, 16);
-  return value > 0x7FFFFFFFul ? -1 : static_cast<int>(value);
+  return value > 0x7FFFFFFFul ? -1 : static_cast<int64_t>(value);
 }
 
 bool IsQueueCounter(std::string_view name) {
@@ -123,10 +129,11 @@ void CallHandler(TExtObject* obj, const std::string& eventName) {
 
 // What the protocol reads from one request, fixed when it arrives.
 struct TEventRequest {
-  int Seq = -1;
+  int64_t Seq = -1;
   std::string Event;
   bool Resent = false;  // "_f_" = "1": the client sends it again after a failed attempt
   bool Ajax = false;
+  bool RePost = false;  // answered with the page that re-posts it, not with script
   int64_t ArrivalTick = 0;
   std::string WaitDiagnostic;
   std::string FailedStatus, FailedStatusText, FailedTimedOut;
@@ -139,22 +146,25 @@ TEventRequest ReadEventRequest(const http::TIdHTTPRequestInfo& request, std::str
   auto value = [&](std::string_view name) { return ParamValue(params, name, charSet); };
   TEventRequest r;
   r.Seq = ParseSeq(value("_seq_"));
-  r.Event = value("Evt");
+  // What goes only into log lines is cut, so that a large request cannot make a large log.
+  r.Event = ShortenText(value("Evt"), kMaxEchoChars);
   r.Resent = value("_f_") == "1";
   r.Ajax = request.Header("X-Requested-With") == "XMLHttpRequest" || value("Ajax") == "1" || IsMultipart(request);
+  r.RePost = request.UnparsedParams.find(kRePostMarker) != std::string::npos || value("__EXCB__") == "1";
   r.ArrivalTick = TickMs();
-  r.FailedStatus = value("_fs_");
-  r.FailedStatusText = value("_fst_");
+  r.FailedStatus = ShortenText(value("_fs_"), kMaxEchoChars);
+  r.FailedStatusText = ShortenText(value("_fst_"), kMaxEchoChars);
   r.FailedTimedOut = value("_ft_") == "true" ? "true" : "false";
-  r.QueueFailed = value("_qf_");
-  r.QueueSent = value("_qs_");
-  r.QueueAnswered = value("_qa_");
-  r.QueueWaiting = value("_qr_");
+  r.QueueFailed = ShortenText(value("_qf_"), kMaxEchoChars);
+  r.QueueSent = ShortenText(value("_qs_"), kMaxEchoChars);
+  r.QueueAnswered = ShortenText(value("_qa_"), kMaxEchoChars);
+  r.QueueWaiting = ShortenText(value("_qr_"), kMaxEchoChars);
   return r;
 }
 
 // What one pass under the session's lock decided for a request.
-enum class TPassResult { Wait, Process, Cached, Rejected, GivenUp, Aborted };
+// Lost: an old sequence whose answer is gone, or one too far ahead; never run (answered "F").
+enum class TPassResult { Wait, Process, Cached, Rejected, GivenUp, Lost, Aborted };
 
 // The sequencing rules for one request of a session: its admission in sequence order, the cache,
 // the waits and the recovery from lost sequences, with their log lines. Every call but the
@@ -169,7 +179,7 @@ class TSequencer {
     NoteReceived();
     if (r.Ajax && s.FRefererURL.empty()) {
       s.FRefererURL = ServerModule()->UrlReferer();
-      if (s.FRefererURL.empty()) s.FRefererURL = request.Header("Referer");
+      if (s.FRefererURL.empty()) s.FRefererURL = RemoveMarkers(request.Header("Referer"));
     }
     LogArrival();
   }
@@ -193,7 +203,8 @@ class TSequencer {
       else
         Log("Processed: Id: " + Dec(r.Seq) + ", Evt: " + r.Event + ", [" + s.FSessionId + "]");
     }
-    const bool completed = result != TPassResult::Rejected && result != TPassResult::Aborted;
+    const bool completed =
+        result != TPassResult::Rejected && result != TPassResult::Aborted && result != TPassResult::Lost;
     if (r.Seq >= 0 && completed && r.Seq > s.FLastSeq) {
       s.FLastSeq = r.Seq;
       if (s.FFullSequenceLog) Log("FLastSequence set:" + Dec(r.Seq));
@@ -224,7 +235,8 @@ class TSequencer {
     }
   }
 
-  // A numbered request: from the cache, now, wait, reject or give up.
+  // A numbered request: from the cache, now, wait, reject or give up. Only the next expected
+  // sequence is new work: an older one was processed (or given up) before and never runs again.
   TPassResult Admit(http::TIdHTTPResponseInfo& response) {
     if (s.FRecoveryEnabled && s.FResponseCache) {
       if (std::optional<std::string> cached = s.FResponseCache->Lookup(r.Seq)) {
@@ -234,8 +246,9 @@ class TSequencer {
         return TPassResult::Cached;
       }
     }
-    const int expected = s.FLastSeq + 1;
-    if (r.Seq <= expected) return TPassResult::Process;
+    const int64_t expected = s.FLastSeq + 1;
+    if (r.Seq == expected) return TPassResult::Process;
+    if (r.Seq < expected || r.Seq > expected + kMaxSeqAhead) return AnswerLost(expected, response);
 
     // An earlier request has not completed yet.
     const int64_t elapsed = TickMs() - r.ArrivalTick;
@@ -253,7 +266,16 @@ class TSequencer {
     return GiveUpOrReject(expected, elapsed, response);
   }
 
-  TPassResult GiveUpOrReject(int expected, int64_t elapsed, http::TIdHTTPResponseInfo& response) {
+  TPassResult AnswerLost(int64_t expected, http::TIdHTTPResponseInfo& response) {
+    if (s.FLogEnabled)
+      Log("Lost Sequence: " + Dec(r.Seq) + ", Expected: " + Dec(expected) + ", Event: " + r.Event + ", [" +
+          s.FSessionId + "]");
+    response.ResponseNo = 401;
+    response.ContentText = "F";
+    return TPassResult::Lost;
+  }
+
+  TPassResult GiveUpOrReject(int64_t expected, int64_t elapsed, http::TIdHTTPResponseInfo& response) {
     r.WaitDiagnostic = "TDiff:" + Dec(elapsed) + ", Event: " + r.Event + ", Expected: " + Dec(expected) +
                        ", Received: " + Dec(r.Seq) + ", [" + s.FSessionId + "]";
     if (s.FLogEnabled)
@@ -288,6 +310,17 @@ class TSequencer {
   TEventRequest& r;
 };
 
+// Takes the session's lock. A request that has to wait for it (another request of the session is
+// being processed) gives its server-wide place back first.
+std::unique_lock<std::recursive_mutex> LockSession(std::recursive_mutex& lock, IZelRequestAdmission* admission) {
+  std::unique_lock held(lock, std::try_to_lock);
+  if (!held.owns_lock()) {
+    if (admission) admission->Leave();
+    held.lock();
+  }
+  return held;
+}
+
 // Counts a request from its arrival to its completion: the session's destruction waits for zero.
 class TActiveRequest {
  public:
@@ -300,6 +333,12 @@ class TActiveRequest {
   std::atomic<int>& FCount;
 };
 
+// An Ajax answer is script, and says so: browsers must not guess another type from its text.
+void MarkAsScript(http::TIdHTTPResponseInfo& response) {
+  response.CustomHeaders.emplace_back("X-Content-Type-Options", "nosniff");
+  if (response.ResponseNo == 200 && !response.ContentStream) response.ContentType = "text/javascript";
+}
+
 // The server's part after the answer is final: compression and the bytes-sent statistics.
 void FinishResponse(const http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response) {
   TZelGUIServerModule& module = *ServerModule();
@@ -310,11 +349,13 @@ void FinishResponse(const http::TIdHTTPRequestInfo& request, http::TIdHTTPRespon
   module.Stats().SetCompressionRatio(module.Compression().GetRatio());
 }
 
-// The answer so far runs first; the alert shows even when it fails.
+// The answer so far runs first; the alert shows even when it fails. Its text is bounded (a message
+// may carry request text) and names no folder of the server.
 void ShowError(TZelGUISession& session, const std::string& message) {
   session.FErrorShown = true;
   session.Response.Insert(session.Response.Begin(), "try{");
-  session.Response.Append("}finally{alert(" + QuoteJS(EnsureDot(message)) + ");}");
+  const std::string text = ShortenText(ServerModule()->HideServerPaths(message), kMaxAlertChars);
+  session.Response.Append("}finally{alert(" + QuoteJS(EnsureDot(text)) + ");}");
 }
 
 void LoadDecodedParams(TZelGUISession& session) {
@@ -340,7 +381,7 @@ std::optional<std::string> RePostTarget(TZelGUISession& session) {
   size_t from = marker + kRePostMarker.size();
   if (from < raw.size() && raw[from] == '=') ++from;  // written as a parameter: "__EXECURL__=..."
   const size_t end = std::min(raw.find('&', from), raw.size());
-  std::string target = UrlDecode(std::string_view(raw).substr(from, end - from), false);
+  std::string target = PercentDecode(std::string_view(raw).substr(from, end - from));
   std::string before = raw.substr(0, marker);
   if (!before.empty() && before.back() == '&') before.pop_back();
   const std::string after = end < raw.size() ? raw.substr(end + 1) : std::string();
@@ -372,7 +413,8 @@ bool IsEventWithoutObject(const TZelGUISession& session, const std::string& even
 
 // ================================================================ sequenced handling
 
-void TZelGUISession::HandleRequest(http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response) {
+void TZelGUISession::HandleRequest(http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response,
+                                   IZelRequestAdmission* admission) {
   if (Module().ShuttingDown()) {
     response.ResponseNo = 503;
     return;
@@ -380,7 +422,7 @@ void TZelGUISession::HandleRequest(http::TIdHTTPRequestInfo& request, http::TIdH
   TEventRequest r = ReadEventRequest(request, CharSet);
   TSequencer sequencer(*this, r);
   {
-    std::lock_guard lock(FLock);
+    std::unique_lock lock = LockSession(FLock, admission);
     if (FTerminating) {
       // The session is ending: no more answers, and it goes soon.
       ExpireIn(2);
@@ -391,30 +433,43 @@ void TZelGUISession::HandleRequest(http::TIdHTTPRequestInfo& request, http::TIdH
   }
 
   std::exception_ptr failure;
-  // One pass under the lock; false while the request has to wait.
-  auto finishedPass = [&] {
-    std::lock_guard lock(FLock);
+  enum class TPass { Finished, Wait, Again };
+  // One pass under the lock. A request waits for its turn without a server-wide place and takes
+  // one only once its turn has come (then decides again: the turn may have passed meanwhile).
+  auto pass = [&] {
+    std::unique_lock lock = LockSession(FLock, admission);
     const TPassResult result = sequencer.Decide(response);
-    if (result == TPassResult::Wait) return false;
+    if (result == TPassResult::Wait) {
+      lock.unlock();
+      if (admission) admission->Leave();
+      return TPass::Wait;
+    }
     if (result == TPassResult::Process) {
+      if (admission && !admission->Held()) {
+        lock.unlock();
+        admission->Enter();
+        return TPass::Again;
+      }
       sequencer.LogProcessing();
       failure = ServeRequest(r.Ajax, request, response);
     }
     sequencer.Finish(result);
-    return true;
+    return TPass::Finished;
   };
   {
     TActiveRequest active(FActiveRequests);
     while (true) {
       const uint64_t seen = FRequestEvent.Generation();
-      if (finishedPass()) break;
-      FRequestEvent.WaitFor(kWaitPollMs, seen);
+      const TPass result = pass();
+      if (result == TPass::Finished) break;
+      if (result == TPass::Wait) FRequestEvent.WaitFor(kWaitPollMs, seen);
     }
   }
   // Every waiting request re-checks its turn at once. Only finished requests pulse: a pass that
   // keeps waiting changes nothing another waiter needs, and waiters pulsing each other would spin.
   FRequestEvent.Pulse();
   if (failure) std::rethrow_exception(failure);
+  if (r.Ajax && !r.RePost) MarkAsScript(response);
   FinishResponse(request, response);
 }
 
@@ -544,7 +599,8 @@ void TZelGUISession::HandleEvent() {
   } else if (SameText(eventName, "data")) {
     Response.Assign("{[]}");
   } else if (FShowObjectErrors) {
-    const std::string message = "Event:" + eventName + ", Object: " + objName +
+    const std::string message = "Event:" + ShortenText(eventName, kMaxEchoChars) +
+                                ", Object: " + ShortenText(objName, kMaxEchoChars) +
                                 " not found in session list. It could be timed out, refresh page and try again";
     OnError(std::runtime_error(message), message);
   }

@@ -25,17 +25,22 @@ TZelAnswerCache::~TZelAnswerCache() {
   while (!FEntries.empty()) RemoveOldest();
 }
 
-std::string TZelAnswerCache::FileName(int seq) const { return FSeqFolder + std::to_string(seq); }
+std::string TZelAnswerCache::FileName(int64_t seq) const { return FSeqFolder + std::to_string(seq); }
 
-const TZelAnswerCache::Entry* TZelAnswerCache::Find(int seq) const {
+const TZelAnswerCache::Entry* TZelAnswerCache::Find(int64_t seq) const {
   for (const Entry& entry : FEntries)
     if (entry.Seq == seq) return &entry;
   return nullptr;
 }
 
-std::optional<std::string> TZelAnswerCache::Store(int seq, const std::string& answer) {
+std::optional<std::string> TZelAnswerCache::Store(int64_t seq, const std::string& answer) {
   if (Find(seq)) return std::nullopt;
-  Entry entry{seq, {}, false};
+  if (answer.size() > kMaxAnswerBytes)
+    return "Answer not cached: SeqId: " + std::to_string(seq) + ", " + std::to_string(answer.size()) + " bytes";
+  // Room first, so that the folder never holds more than the bound.
+  while (!FEntries.empty() && (FEntries.size() >= kMaxEntries || FBytes + answer.size() > kMaxSessionBytes))
+    RemoveOldest();
+  Entry entry{seq, answer.size(), {}, false};
   if (CharCount(answer) <= kMaxMemoryChars) {
     entry.Text = answer;
   } else {
@@ -49,12 +54,12 @@ std::optional<std::string> TZelAnswerCache::Store(int seq, const std::string& an
     }
     entry.InFile = true;
   }
+  FBytes += entry.Bytes;
   FEntries.push_back(std::move(entry));
-  while (FEntries.size() > kMaxEntries) RemoveOldest();
   return std::nullopt;
 }
 
-std::optional<std::string> TZelAnswerCache::Lookup(int seq) const {
+std::optional<std::string> TZelAnswerCache::Lookup(int64_t seq) const {
   const Entry* entry = Find(seq);
   if (!entry) return std::nullopt;
   if (!entry->InFile) return entry->Text;
@@ -65,6 +70,7 @@ std::optional<std::string> TZelAnswerCache::Lookup(int seq) const {
 
 void TZelAnswerCache::RemoveOldest() {
   if (FEntries.front().InFile) std::remove(FileName(FEntries.front().Seq).c_str());
+  FBytes -= FEntries.front().Bytes;
   FEntries.pop_front();
 }
 

@@ -13,6 +13,7 @@
 #include "platform/http/HttpTypes.h"
 #include "server/zelGUICacheFiles.h"
 #include "server/zelGUIServer.h"
+#include "server/zelLogger.h"
 #include "session/zelGUISession.h"
 
 namespace zel {
@@ -216,10 +217,8 @@ std::string ProgramIcon() {
 }
 
 // Writes the server module's icon (else the program's) as favicon.ico into the session's cache
-// folder (option foLocalCache) or the shared one, once, and returns the page's link to it; empty
-// with the link switched off.
-std::string FaviconLink(TZelGUIServerModule& module, const TZelCacheOwner& owner) {
-  if (!module.FaviconOptions().Contains(foVisible)) return {};
+// folder (option foLocalCache) or the shared one, once, and returns the page's link to it.
+std::string WriteFaviconLink(TZelGUIServerModule& module, const TZelCacheOwner& owner) {
   const std::string icon = module.Favicon().empty() ? ProgramIcon() : module.Favicon();
   const bool shared = !module.FaviconOptions().Contains(foLocalCache);
   TZelGUICacheFiles files(module);
@@ -238,11 +237,25 @@ std::string FaviconLink(TZelGUIServerModule& module, const TZelCacheOwner& owner
   return "<link REL=\"SHORTCUT ICON\" HREF=\"" + file.Url + "\">";
 }
 
+// The favicon is optional: a cache folder that cannot take it (read-only, full) costs the page its
+// icon, never the page itself. The failure is logged.
+std::string FaviconLink(TZelGUIServerModule& module, const TZelCacheOwner& owner) {
+  if (!module.FaviconOptions().Contains(foVisible)) return {};
+  try {
+    return WriteFaviconLink(module, owner);
+  } catch (const std::exception& e) {
+    module.Log().Log("Favicon", e.what());
+    return {};
+  }
+}
+
 // The statements of the client settings, in page order.
 std::vector<std::string> SettingsStatements(const TZelGUISession& session, const TZelGUIServerModule& module) {
   std::vector<std::string> js;
   js.push_back("zelVars._extVer=\"" + module.ExtJSVersion().substr(0, 5) + "\";");
   js.push_back("_S_ID=\"_S_ID=" + session.FSessionId + "\";");
+  // A tagged node's event requests go to the node's own URLs (the runtime's base).
+  if (!module.NodeTag().empty()) js.push_back("zelVars._baseURL=" + QuoteJS(session.MethodURI("")) + ";");
   if (session.FAjaxTimeout != kDefaultAjaxTimeout)
     js.push_back("Ext.Ajax.timeout=" + std::to_string(session.FAjaxTimeout) + ";");
   if (!module.AsyncRequest()) js.push_back("zelVars._zelAsync=false;");

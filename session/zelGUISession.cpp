@@ -97,7 +97,7 @@ void CreateApplication(TZelGUISession& s, const http::TIdHTTPRequestInfo& reques
   if (document == "/")
     for (size_t i = 0; i < request.Params().Count(); ++i) {
       auto [name, value] = request.Params().Decoded(i);
-      app.StartParams.push_back(std::move(name) + "=" + value);
+      app.StartParams.push_back(RemoveMarkers(std::move(name) + "=" + value));
     }
 }
 
@@ -226,10 +226,18 @@ bool TZelGUISession::DoSessionTimeout(int& extendMs) { return FMainModule && FMa
 
 TZelGUIServerModule& TZelGUISession::Module() const { return ModuleOf(); }
 
+// Another session's files, and the answer cache (answers are for the protocol, not for URLs), are
+// answered like a missing file.
+bool TZelGUISession::MayServeFile(const std::string& file) const {
+  if (!PathIsInside(file, ExpandFileName(Module().CacheRootPath()))) return true;
+  return PathIsInside(file, ExpandFileName(FCacheFolder)) && !PathIsInside(file, ExpandFileName(FSeqFolder));
+}
+
 // ---------------------------------------------------------------- URLs
 
+// On a tagged node the session's own URLs carry the node's segment for the load balancer.
 std::string TZelGUISession::MethodURI(std::string_view methodName) const {
-  return EnsureTrailingSlash(FBaseURL) + std::string(methodName);
+  return EnsureTrailingSlash(FBaseURL) + NodeSegment(Module().NodeTag()) + std::string(methodName);
 }
 
 std::string TZelGUISession::LocaleFolder() const {

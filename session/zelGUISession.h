@@ -52,7 +52,8 @@ class TZelGUISession : public TExtThread {
   void Log(const std::string& text, const std::string& tag = {});
 
   // --- Request handling (zelGUIAjax.cpp)
-  void HandleRequest(http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response) override;
+  void HandleRequest(http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response,
+                     IZelRequestAdmission* admission = nullptr) override;
   bool BeforeHandleRequest() override;
   // Nothing: ServeRequest has loaded them, decoded, before the base handling runs.
   void LoadRequestParams(const http::TIdHTTPRequestInfo&) override {}
@@ -82,8 +83,8 @@ class TZelGUISession : public TExtThread {
   IZelMainModule* MainModule() { return FMainModule.get(); }
   bool SynchronousOperations() const { return FMainModule && FMainModule->EnableSynchronousOperations(); }
   bool IsTerminating() const { return FTerminating; }
-  int CurrentSeq() const { return FCurrentSeq; }
-  int LastSeq() const { return FLastSeq; }
+  int64_t CurrentSeq() const { return FCurrentSeq; }
+  int64_t LastSeq() const { return FLastSeq; }
   const std::string& ForwardedFor() const { return FForwardedFor; }
   int DeviceFlags() const { return FDeviceFlags; }
   std::string ApplicationURL() const;  // scheme://host + base URL with "/" ensured
@@ -96,8 +97,10 @@ class TZelGUISession : public TExtThread {
   TPulseEvent FRequestEvent;             // pulsed after every request: waiting requests re-check
   TAutoResetEvent FSyncEvent;
   std::atomic<int> FActiveRequests{0};
-  int FCurrentSeq = -1, FLastSeq = -1, FReceivedSeq = -1;
-  int FFailedSeq = -1, FFailedCount = 0;
+  // Sequence numbers are at most 7FFFFFFF; 64 bits leave room for "the next one" of every number.
+  int64_t FCurrentSeq = -1, FLastSeq = -1, FReceivedSeq = -1;
+  int64_t FFailedSeq = -1;
+  int FFailedCount = 0;
   uint64_t FFailedSince = 0;             // ms tick
   int FAjaxTimeout = 30000, FRecoverTimeout = 45000;
   std::unique_ptr<TZelAnswerCache> FResponseCache;
@@ -142,6 +145,8 @@ class TZelGUISession : public TExtThread {
   void RecordRequest();
 
   TZelGUIServerModule& Module() const;
+  // The cache tree holds every session's files: a session serves only its own, never its answers.
+  bool MayServeFile(const std::string& file) const override;
 
  private:
   // Serves one admitted request (per-request set-up, then the base handling) with the session and

@@ -5,7 +5,7 @@
 # cheaply whether its result is already in place (dpkg status, stamp files keyed on versions), so a
 # run with nothing missing stays silent and takes well under a second.
 #
-#   Debian packages  compilers, libraries, chromium, openssl, wrk (apt-get, as root or via sudo)
+#   Debian packages  compilers, libraries, chromium, openssl, wrk, haproxy, dpkg-dev (apt-get, as root or via sudo)
 #   .deps/node/      npm packages: jQuery and plug-ins, playwright-core (browser tests)
 #   $ZELGUI_HOME     the framework installation folder the server reads (default .deps/zelgui/):
 #     ext-6.2.0.981/   the Ext JS run-time subset, theme style sheet shims, zel-themes.txt
@@ -79,9 +79,11 @@ missing_debian_packages() {
 }
 
 install_debian_packages() {
-  # fonts-liberation keeps text metrics in the browser tests the same on every machine.
+  # fonts-liberation keeps text metrics in the browser tests the same on every machine; haproxy
+  # runs in the balancer test and benchmark; dpkg-dev's dpkg-shlibdeps works out the package's
+  # library dependencies.
   local wanted=(g++ cmake make libboost-dev libssl-dev zlib1g-dev googletest libgtest-dev
-                libbenchmark-dev chromium fonts-liberation openssl wrk ca-certificates)
+                libbenchmark-dev chromium fonts-liberation openssl wrk ca-certificates haproxy dpkg-dev)
   command -v node >/dev/null || wanted+=(nodejs npm)
   local missing
   mapfile -t missing < <(missing_debian_packages "${wanted[@]}")

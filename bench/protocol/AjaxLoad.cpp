@@ -11,6 +11,12 @@
 //     worker thread).
 //     New sessions per second: clients GET "/" in a loop, each answer the full first page of a
 //     new session; 1 and 10 connections, without and with "Accept-Encoding: gzip, deflate".
+//   ajax_load node <start folder> [server parameters]
+//     Serves the bench application as one node on a free port (prints "PORT <n>") until SIGTERM,
+//     e.g. with "/nodetag=n1" behind HAProxy (bench/deploy/run.sh).
+//   ajax_load remote <port> <seconds> <warm-up seconds> <sessions>...
+//     Events per second against 127.0.0.1:<port> (a node or HAProxy in front of nodes), one run per
+//     session count; the events go to the session's own URLs (a tagged node's "/~<tag>/").
 //   Every run warms up first (the same loop, not counted); only calls that start and end inside the
 //   timed window count. Latencies are nearest-rank percentiles of single round trips.
 #include <atomic>
@@ -70,6 +76,16 @@ std::string SessionIdOfPage(const std::string& page) {
   return end == std::string::npos ? std::string() : page.substr(from, end - from);
 }
 
+// The session's base URL: what a tagged node's page sets as the runtime's base, else "/".
+std::string BaseUrlOfPage(const std::string& page) {
+  static const std::string kMarker = "zelVars._baseURL=\"";
+  const size_t at = page.find(kMarker);
+  if (at == std::string::npos) return "/";
+  const size_t from = at + kMarker.size();
+  const size_t end = page.find('"', from);
+  return end == std::string::npos ? std::string("/") : page.substr(from, end - from);
+}
+
 enum class TOutcome { Ok, Failed, Wrong };  // Failed: no answer or not status 200
 
 // One client of a run: Open once on its own connection, then Step in a loop.
@@ -94,13 +110,14 @@ class TEventClient : public TLoadClient {
   bool Open() override {
     const TBenchResponse page = FHttp.Get("/");
     FSessionId = page.status == 200 ? SessionIdOfPage(page.body) : std::string();
+    FBase = BaseUrlOfPage(page.body);
     FHttp.AddHeader("Accept-Encoding", "gzip, deflate");
     return !FSessionId.empty();
   }
   TOutcome Step() override {
     const int seq = FSeq++;
     const std::string n = std::to_string(seq);
-    const TBenchResponse r = FHttp.Get("/HandleEvent?Ajax=1&IsEvent=1&Obj=BTN&Evt=click&_seq_=" +
+    const TBenchResponse r = FHttp.Get(FBase + "HandleEvent?Ajax=1&IsEvent=1&Obj=BTN&Evt=click&_seq_=" +
                                        IntToHex(static_cast<uint64_t>(seq), 1) + "&n=" + n + "&_S_ID=" + FSessionId);
     if (r.status != 200) return TOutcome::Failed;
     return r.body == ClickAnswer(seq) ? TOutcome::Ok : TOutcome::Wrong;
@@ -108,6 +125,7 @@ class TEventClient : public TLoadClient {
 
  private:
   std::string FSessionId;
+  std::string FBase = "/";
   int FSeq = 0;
 };
 
@@ -207,14 +225,19 @@ struct TSettings {
   double warmUp = 1;
 };
 
-int RunAll(const TSettings& settings) {
-  test::TempFolder folder;
-  // Read by the main module of each new session: the runs switch it between their sessions.
-  std::atomic<bool> synchronous{false};
+// Each new session's main module reads synchronous when it is made.
+void UseBenchApplication(const std::atomic<bool>& synchronous) {
   SetMainModuleClass([&synchronous](TZelGUISession& session) {
     return std::make_unique<TBenchMainModule>(session, synchronous.load());
   });
   SetMainFormClass("TBenchMainForm");
+}
+
+int RunAll(const TSettings& settings) {
+  test::TempFolder folder;
+  // Read by the main module of each new session: the runs switch it between their sessions.
+  std::atomic<bool> synchronous{false};
+  UseBenchApplication(synchronous);
   TBenchModule module(folder.Path(), "", NewZelGUISession);
   if (!module.Run()) {
     std::fprintf(stderr, "the server module did not start\n");
@@ -263,10 +286,47 @@ int RunAll(const TSettings& settings) {
   return problems == 0 ? 0 : 1;
 }
 
+// One node of the bench application in its own process.
+int ServeNode(const std::string& folder, const std::vector<std::string>& parameters, const sigset_t& signals) {
+  static const std::atomic<bool> synchronous{false};
+  UseBenchApplication(synchronous);
+  TBenchModule module(folder, "", NewZelGUISession);
+  if (!module.Run(parameters)) return 1;
+  std::printf("PORT %u\n", module.ListeningPort());
+  std::fflush(stdout);
+  WaitForShutdownSignal(signals);
+  module.Shutdown();
+  return 0;
+}
+
+// Events per second against a server in another process (a node or a balancer).
+int RunRemote(uint16_t port, const TSettings& settings, const std::vector<int>& sessionCounts) {
+  int problems = 0;
+  PrintHeader("click events", "sessions");
+  for (int sessions : sessionCounts) {
+    const std::string load = LoadAverage();
+    std::vector<std::unique_ptr<TLoadClient>> clients;
+    for (int i = 0; i < sessions; ++i) clients.push_back(std::make_unique<TEventClient>(port));
+    TRunResult r = RunClients(clients, settings.warmUp, settings.seconds);
+    PrintRow("events", sessions, r, load);
+    problems += r.notOpened + r.failed + r.wrong;
+  }
+  return problems == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  zel::BlockShutdownSignals();  // also ignores SIGPIPE from a connection the server dropped
+  const sigset_t signals = zel::BlockShutdownSignals();  // also ignores SIGPIPE from a dropped connection
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "node" && args.size() >= 2)
+    return ServeNode(args[1], std::vector<std::string>(args.begin() + 2, args.end()), signals);
+  if (!args.empty() && args[0] == "remote" && args.size() >= 5) {
+    TSettings settings{std::atof(argv[3]), std::atof(argv[4])};
+    std::vector<int> counts;
+    for (size_t i = 4; i < args.size(); ++i) counts.push_back(std::atoi(args[i].c_str()));
+    return RunRemote(static_cast<uint16_t>(std::atoi(argv[2])), settings, counts);
+  }
   TSettings settings;
   if (argc > 1) settings.seconds = std::atof(argv[1]);
   if (argc > 2) settings.warmUp = std::atof(argv[2]);

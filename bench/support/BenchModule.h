@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "server/zelGUIServer.h"
 #include "server/zelGUISessionManager.h"
@@ -16,9 +17,10 @@ class TBenchModule : public TZelGUIServerModule {
   TBenchModule(std::string folder, std::string lines, TSessionClass sessionClass)
       : FFolder(std::move(folder)), FLines(std::move(lines)), FSessionClass(std::move(sessionClass)) {}
 
-  // Starts listening and installs the session class; false when no port was bound.
-  bool Run() {
-    Start({});
+  // Starts listening and installs the session class; false when no port was bound. commandLine:
+  // the server's command-line parameters (e.g. "/nodetag=n1").
+  bool Run(const std::vector<std::string>& commandLine = {}) {
+    Start(commandLine);
     SetSessionClass(FSessionClass);
     return ListeningPort() != 0;
   }
@@ -36,6 +38,8 @@ class TBenchModule : public TZelGUIServerModule {
            "  HTTPServerOptions.KeepAlive = True\n"
            "  HTTPServerOptions.MaxAliveSecs = 0\n"
            "  ServerLimits.MaxSessions = 0\n"
+           "  ServerLimits.MaxSessionsPerIP = 0\n"
+           "  ServerLimits.NewSessionTimeout = 0\n"
            "  SessionTimeout = 3600000\n" +
            FLines + "end\n";
   }

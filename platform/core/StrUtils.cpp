@@ -231,4 +231,29 @@ std::string HtmlEscape(std::string_view s) {
   return r;
 }
 
+std::string JSStringEscape(std::string_view s) {
+  std::string r;
+  r.reserve(s.size());
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\' || c == '\'' || c == '<' || c == '>' || c < 0x20 || c == 0x7f) {
+      static const char kDigits[] = "0123456789abcdef";
+      r += "\\x";
+      r += kDigits[c >> 4];
+      r += kDigits[c & 15];
+    } else {
+      r += static_cast<char>(c);
+    }
+  }
+  return r;
+}
+
+std::string ShortenText(std::string_view s, size_t maxChars) {
+  size_t chars = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;  // a continuation byte
+    if (chars++ == maxChars) return std::string(s.substr(0, i)) + "...";
+  }
+  return std::string(s);
+}
+
 }  // namespace zel

@@ -43,5 +43,11 @@ bool IsValidUtf8(std::string_view s);
 std::string Base64Encode(std::string_view bytes);
 // Text safe inside HTML content and quoted attributes: & < > " ' become entities.
 std::string HtmlEscape(std::string_view s);
+// Text safe inside a quoted JavaScript string within a script block: quotes, backslashes, "<", ">"
+// and control characters become \xNN escapes, so the text can end neither the string nor the block.
+std::string JSStringEscape(std::string_view s);
+// At most maxChars characters of UTF-8 text (never a character cut in two); longer text is cut
+// and ends with "...". For request text echoed in messages.
+std::string ShortenText(std::string_view s, size_t maxChars);
 
 }  // namespace zel

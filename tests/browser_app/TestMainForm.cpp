@@ -4,7 +4,9 @@
 #include "jsmodel/ExtBridgeUtils.h"
 #include "jsmodel/JSFormat.h"
 #include "platform/core/StrUtils.h"
+#include "server/zelGUIServer.h"
 #include "server/zelGUISessionManager.h"
+#include "server/zelLogger.h"
 #include "session/zelGUIApplication.h"
 #include "session/zelGUISession.h"
 
@@ -77,7 +79,12 @@ void TTestMainForm::ShowMessage(const std::string& text) {
   FSession.JSCode("Ext.Msg.alert(" + QuoteJS(kWindowTitle) + "," + QuoteJS(text) + ");");
 }
 
-void TTestMainForm::OnHello() { ShowMessage("Hello #" + std::to_string(++FHelloRuns)); }
+// Logged with the session ID: the balancer test reads which process served which session.
+void TTestMainForm::OnHello() {
+  const std::string text = "Hello #" + std::to_string(++FHelloRuns);
+  ServerModule()->Log().Log("TTestMainForm", text + " in session " + FSession.FSessionId);
+  ShowMessage(text);
+}
 
 // The answer of this request goes out as soon as the wait begins; the message "resumed" travels
 // with the answer of the event that ended the wait.

@@ -61,5 +61,18 @@ TEST(StrUtils, HtmlEscapeCoversContentAndAttributes) {
   EXPECT_EQ(HtmlEscape("a\"b'<c>&d"), "a&quot;b&#39;&lt;c&gt;&amp;d");
 }
 
+TEST(StrUtils, JSStringEscapeKeepsTextInsideItsStringAndScript) {
+  EXPECT_EQ(JSStringEscape("/app/m"), "/app/m");
+  EXPECT_EQ(JSStringEscape("\"';</script>\\\n\x7f\xC3\xA9"), "\\x22\\x27;\\x3c/script\\x3e\\x5c\\x0a\\x7f\xC3\xA9");
+}
+
+TEST(StrUtils, ShortenTextCutsWholeCharactersOnly) {
+  EXPECT_EQ(ShortenText("abc", 3), "abc");
+  EXPECT_EQ(ShortenText("abcd", 3), "abc...");
+  EXPECT_EQ(ShortenText("\xC3\xA9\xC3\xA9\xC3\xA9", 2), "\xC3\xA9\xC3\xA9...");
+  EXPECT_EQ(ShortenText("", 0), "");
+  EXPECT_EQ(ShortenText("a", 0), "...");
+}
+
 }  // namespace
 }  // namespace zel

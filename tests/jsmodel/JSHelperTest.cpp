@@ -354,6 +354,9 @@ TEST(ZelJSText, ParameterDecoding) {
   EXPECT_EQ(DecodeParam("%C3%A4+x%E2%80%8By"), "\xC3\xA4+xy");
   EXPECT_EQ(DecodeParam("%E4", "iso-8859-1"), "\xC3\xA4");
   EXPECT_EQ(DecodeParam("%E4"), "\xEF\xBF\xBD");  // malformed UTF-8
+  // The internal marker characters never come from outside, escaped or not.
+  EXPECT_EQ(DecodeParam("a%01b%02c%03d%04e%05f\x03g"), "abcdefg");
+  EXPECT_EQ(PercentDecode("%03b%03true%06"), "btrue\x06");
   EXPECT_EQ(StringToBytes("\xC3\xA4\xE2\x82\xAC", "iso-8859-1"), "\xE4?");
   EXPECT_EQ(StringToBytes("\xC3\xA4"), "\xC3\xA4");
   EXPECT_EQ(RemoveNameDelimiters("O\x04" "5\x04.x"), "O5.x");

@@ -57,6 +57,8 @@ TEST(ServerSettings, Defaults) {
   EXPECT_EQ(s.SSL().SSLOptions().KeyFile(), "key.pem");
   EXPECT_EQ(s.ServerLimits().MaxSessions(), 250);
   EXPECT_EQ(s.ServerLimits().MaxGDIObjects(), 10000);
+  EXPECT_EQ(s.ServerLimits().MaxSessionsPerIP(), 50);
+  EXPECT_EQ(s.ServerLimits().NewSessionTimeout(), 60000);
   EXPECT_EQ(s.ServerLogger().Options(), (TZelLoggerOptions{logIndyExceptions, logSessionExceptions}));
   EXPECT_EQ(s.HTTPServerOptions().MaxPoolSize(), 200);
   EXPECT_EQ(s.ConnectionFailureRecovery().TextColor(), 11162880);

@@ -2,7 +2,9 @@
 // to mirrors, error alerts, Base64 answers, parameter decoding, ending sessions and blocking
 // handlers on the session's worker.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,7 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
+#include "platform/core/Paths.h"
 #include "platform/core/StrUtils.h"
+#include "server/zelGUIServerStats.h"
 #include "server/zelGUISessionManager.h"
 #include "session/zelGUIAppClasses.h"
 #include "session/zelGUISession.h"
@@ -54,6 +60,16 @@ std::string ReadAllLogs(const std::string& startFolder) {
 }
 
 std::string Hex(int seq) { return IntToHex(static_cast<uint64_t>(seq), 1); }
+
+// Polls until the condition holds (at most 10 s); false when it never did.
+template <typename F>
+bool Eventually(F condition) {
+  for (int i = 0; i < 1000; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return condition();
+}
 
 const std::string kNotFound = " not found in session list. It could be timed out, refresh page and try again.";
 
@@ -168,13 +184,16 @@ TEST_F(AjaxProtocolTest, LostSequenceRejectsTheNextOneThenGivesUpOnItAndGoesOn) 
     EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 
-TEST_F(AjaxProtocolTest, WithoutRecoveryAWaitingRequestRunsAfterTheAjaxTimeoutAndRepeatsRunAgain) {
+TEST_F(AjaxProtocolTest, WithoutRecoveryAWaitingRequestRunsAfterTheAjaxTimeoutAndRepeatsAreLost) {
   StartApp("  AjaxTimeout = 500\n  ConnectionFailureRecovery.Enabled = False\n");
   OpenSession();
   EXPECT_EQ(Event("BTN", "click", 0, "&n=0").body, "clicked(0);");
   EXPECT_EQ(Event("BTN", "click", 2, "&n=2").body, "clicked(2);");  // 1 is lost
-  EXPECT_EQ(Event("BTN", "click", 2, "&n=2").body, "clicked(2);");
-  EXPECT_EQ(AjaxHandlerLog().Count("click:2"), 2);
+  // Without an answer cache a repeat cannot be answered again; it never runs twice.
+  const TestResponse repeat = Event("BTN", "click", 2, "&n=2");
+  EXPECT_EQ(repeat.status, 401);
+  EXPECT_EQ(repeat.body, "F");
+  EXPECT_EQ(AjaxHandlerLog().Count("click:2"), 1);
   EXPECT_NE(ReadAllLogs(root_).find("Internal Error: SEQ WAIT TIMEOUT: "), std::string::npos);
 }
 
@@ -311,6 +330,189 @@ TEST_F(AjaxProtocolTest, RePostRequestAnswersThePageThatPostsIntoTheSessionFrame
             std::string::npos)
       << r.body;
   EXPECT_EQ(AjaxHandlerLog().Snapshot().size(), 0u);
+}
+
+TEST_F(AjaxProtocolTest, SequenceNumbersAtTheIntegerLimitNeitherOverflowNorWedgeTheSession) {
+  StartApp("  AjaxTimeout = 1000\n");
+  OpenSession();
+  EXPECT_EQ(Event("BTN", "click", 0, "&n=0").body, "clicked(0);");
+  // A number far ahead of the session's is no request of its page: lost at once, however often it
+  // is re-sent, and it never becomes the session's last sequence.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const TestResponse far = Event("BTN", "click", 0x7FFFFFFF, "&n=far&_f_=1");
+    EXPECT_EQ(far.status, 401);
+    EXPECT_EQ(far.body, "F");
+  }
+  EXPECT_EQ(Event("BTN", "click", 66, "&n=66").body, "F");  // 64 beyond the next one is the most that may wait
+  EXPECT_EQ(LastSeq(), 0);
+  EXPECT_EQ(Event("BTN", "click", 1, "&n=1").body, "clicked(1);");
+
+  // A session that really reaches the highest number goes on without overflowing.
+  {
+    std::lock_guard lock(session_->FLock);
+    session_->FLastSeq = session_->FReceivedSeq = 0x7FFFFFFE;
+  }
+  EXPECT_EQ(Event("BTN", "click", 0x7FFFFFFF, "&n=top").body, "clicked(top);");
+  EXPECT_EQ(Event("BTN", "click", 0x7FFFFFFF, "&n=top&_f_=1").body, "clicked(top);");  // from the cache
+  EXPECT_EQ(Event("BTN", "click", 0x7FFFFFF0, "&n=old").body, "F");
+  EXPECT_EQ(HttpGet(port_, "/HandleEvent?Ajax=1&IsEvent=1&Obj=BTN&Evt=click&n=x&_seq_=80000000&_S_ID=" + id_).body,
+            "clicked(x);");  // beyond the range: no sequence
+  EXPECT_EQ(LastSeq(), 0x7FFFFFFF);
+  EXPECT_EQ(AjaxHandlerLog().Snapshot(), (std::vector<std::string>{"click:0", "click:1", "click:top", "click:x"}));
+}
+
+TEST_F(AjaxProtocolTest, ReplayedEventWhoseAnswerIsGoneIsAnsweredAsLostAndNeverRunsAgain) {
+  StartApp();
+  OpenSession();
+  // 65 newer events push the answer of 0 out of the cache.
+  for (int seq = 0; seq <= 65; ++seq) ASSERT_EQ(Event("BTN", "click", seq, "&n=" + std::to_string(seq)).status, 200);
+  const TestResponse replay = Event("BTN", "click", 0, "&n=0&_f_=1");
+  EXPECT_EQ(replay.status, 401);
+  EXPECT_EQ(replay.body, "F");
+  EXPECT_EQ(Event("BTN", "click", 1, "&n=1").body, "F");
+
+  // An answer that could not be stored: its repeat is lost as well.
+  std::filesystem::remove_all(seqFolder_);
+  std::ofstream(seqFolder_.substr(0, seqFolder_.size() - 1)) << "not a folder";
+  EXPECT_EQ(Event("BTN", "long", 66).status, 200);
+  EXPECT_EQ(Event("BTN", "long", 66, "&_f_=1").body, "F");
+  EXPECT_EQ(Event("BTN", "click", 67, "&n=67").body, "clicked(67);");
+  const std::vector<std::string> runs = AjaxHandlerLog().Snapshot();
+  EXPECT_EQ(std::count(runs.begin(), runs.end(), "click:0"), 1);
+  EXPECT_EQ(std::count(runs.begin(), runs.end(), "click:1"), 1);
+  EXPECT_EQ(AjaxHandlerLog().Count("long"), 1);
+}
+
+TEST_F(AjaxProtocolTest, RequestsWaitingForTheirSessionHoldNoServerWidePlace) {
+  StartApp("  ServerLimits.MaxRequests = 2\n");
+  OpenSession();
+  TZelGUISession* const first = session_;
+  const std::string firstId = id_;
+  EXPECT_EQ(Event("BTN", "click", 0, "&n=0").status, 200);
+  // Four requests wait for the missing 1: more than MaxRequests.
+  std::vector<std::future<TestResponse>> waiting;
+  for (int seq = 2; seq <= 5; ++seq) waiting.push_back(EventAsync("BTN", "click", seq, "&n=" + std::to_string(seq)));
+  ASSERT_TRUE(Eventually([&] { return first->FActiveRequests.load() == 4; }));
+
+  // A new visitor and another session are served meanwhile.
+  session_ = nullptr;
+  TestResponse page = HttpGet(port_, "/");
+  ASSERT_EQ(page.status, 200);
+  module_->SessionManager()->Sessions().ForEach([&](TIdExtSession& s) {
+    if (s.FSessionId != firstId) id_ = s.FSessionId;
+  });
+  EXPECT_EQ(Event("BTN", "click", 0, "&n=other").body, "clicked(other);");
+  for (auto& request : waiting) EXPECT_EQ(request.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+
+  // The missing request arrives: the waiting ones follow in their order.
+  id_ = firstId;
+  EXPECT_EQ(Event("BTN", "click", 1, "&n=1").body, "clicked(1);");
+  for (size_t i = 0; i < waiting.size(); ++i) EXPECT_EQ(waiting[i].get().body, "clicked(" + std::to_string(i + 2) + ");");
+  EXPECT_EQ(AjaxHandlerLog().Snapshot(), (std::vector<std::string>{"click:0", "click:other", "click:1", "click:2",
+                                                                   "click:3", "click:4", "click:5"}));
+  EXPECT_LE(module_->Stats().Peak(skRequests), 2);
+}
+
+TEST_F(AjaxProtocolTest, RequestTextEchoedInAlertsIsCutAndMarkersFromOutsideAreRemoved) {
+  StartApp();
+  OpenSession();
+  const std::string huge(3000, 'x');
+  const TestResponse r = HttpRequest(port_, "POST", "/HandleEvent?_S_ID=" + id_, {{"Content-Type", "application/x-www-form-urlencoded"}},
+                                     "Ajax=1&IsEvent=1&Obj=" + huge + "&Evt=" + huge);
+  EXPECT_EQ(r.status, 200);
+  EXPECT_LT(r.body.size(), 500u) << r.body.substr(0, 300);
+  EXPECT_NE(r.body.find("Event:" + std::string(100, 'x') + "..., Object: " + std::string(100, 'x') + "..."),
+            std::string::npos)
+      << r.body.substr(0, 300);
+  const TestResponse path = HttpGet(port_, "/" + huge + "?Ajax=1&_S_ID=" + id_);
+  EXPECT_LT(path.body.size(), 300u);
+
+  // U+0001..U+0005 mean something inside the JS model: from outside they are dropped.
+  EXPECT_EQ(Event("GONE", "%25%02x%03", -1).body,
+            "try{}finally{alert(\"Event:%x, Object: GONE" + kNotFound + "\");}");
+  EXPECT_EQ(Event("BTN", "echo", -1, "&p=t&t=a%01b%02c%03d%04e%05f").body, "echo(\"abcdef\");");
+  EXPECT_EQ(Event("BTN", "echo", -1, "&p=t&t=%03b%03true").body, "echo(\"btrue\");");
+}
+
+TEST_F(AjaxProtocolTest, AjaxAnswersAreScriptAndSayNotToSniff) {
+  StartApp();
+  OpenSession();
+  const TestResponse answer = Event("BTN", "click", 0, "&n=0");
+  EXPECT_EQ(answer.Header("content-type"), "text/javascript; charset=utf-8");
+  EXPECT_EQ(answer.Header("x-content-type-options"), "nosniff");
+  EXPECT_EQ(Event("BTN", "click", 0, "&n=0&_f_=1").Header("content-type"), "text/javascript; charset=utf-8");
+  EXPECT_EQ(HttpGet(port_, "/").Header("content-type").rfind("text/html", 0), 0u);
+}
+
+TEST_F(AjaxProtocolTest, UnusableCacheFolderCostsThePageItsIconAndNoAnswerNamesAServerFolder) {
+  StartApp();
+  // The module's cache folder cannot take anything (a file stands in its place, as on a full or
+  // read-only disk, whoever runs the test).
+  const std::string cache = module_->ModuleCachePath();
+  std::filesystem::remove_all(cache);
+  std::ofstream(cache.substr(0, cache.size() - 1)) << "in the way";
+  const TestResponse page = HttpGet(port_, "/");
+  EXPECT_EQ(page.status, 200);
+  EXPECT_EQ(page.body.find("finally{alert("), std::string::npos) << page.body;
+  EXPECT_EQ(page.body.find("SHORTCUT ICON"), std::string::npos);
+  EXPECT_EQ(page.body.find(root_), std::string::npos);
+  EXPECT_NE(ReadAllLogs(root_).find("Favicon"), std::string::npos);
+
+  std::filesystem::remove(cache.substr(0, cache.size() - 1));
+  OpenSession();
+  const TestResponse failed = Event("BTN", "lost", 0);
+  EXPECT_EQ(failed.body.find(root_), std::string::npos) << failed.body;
+  EXPECT_NE(failed.body.find("Cannot open \\\"cache/zeltest_bin/" + id_ + "/x.txt\\\""), std::string::npos)
+      << failed.body;
+  EXPECT_NE(ReadAllLogs(root_).find("Cannot open \"" + session_->FCacheFolder + "x.txt\""), std::string::npos);
+}
+
+// The session's file server (paths without a dot inside the program's folder) with the cache tree
+// in the program's folder, as a server has it by default.
+TEST_F(AjaxProtocolTest, SessionServesOnlyItsOwnCacheFilesAndNeverItsAnswers) {
+  const std::string cacheBase = ExecutableFolder() + "answers-" + std::to_string(::getpid()) + "/";
+  struct Cleanup {
+    std::string folder;
+    ~Cleanup() {
+      std::error_code ec;
+      std::filesystem::remove_all(folder, ec);
+    }
+  } cleanup{cacheBase};
+  StartApp("  CacheFolder = '" + cacheBase + "'\n");
+  OpenSession();
+  const std::string firstId = id_, firstCache = session_->FCacheFolder;
+  ASSERT_EQ(firstCache.rfind(ExecutableFolder(), 0), 0u) << firstCache;
+  ASSERT_EQ(Event("BTN", "long", 0).status, 200);
+  ASSERT_TRUE(std::filesystem::exists(seqFolder_ + "0"));
+  std::ofstream(firstCache + "note") << "first";
+  session_ = nullptr;
+  ASSERT_EQ(HttpGet(port_, "/").status, 200);
+  std::string secondId, secondCache;
+  module_->SessionManager()->Sessions().ForEach([&](TIdExtSession& s) {
+    if (s.FSessionId != firstId) {
+      secondId = s.FSessionId;
+      secondCache = dynamic_cast<TZelGUISession&>(s).FCacheFolder;
+    }
+  });
+  std::ofstream(secondCache + "note") << "second";
+
+  const std::string base = firstCache.substr(ExecutableFolder().size() - 1);  // the URL path
+  const std::string other = "/" + secondCache.substr(ExecutableFolder().size());
+  struct Case {
+    std::string path, id;
+    int status;
+  } cases[] = {
+      {base + "_SEQ/0", secondId, 404},  // another session's answer
+      {base + "note", secondId, 404},    // another session's file
+      {base + "_SEQ/0", firstId, 404},   // its own answer
+      {base + "note", firstId, 200},     // its own file
+      {other + "note", secondId, 200},
+  };
+  for (const Case& c : cases) {
+    const TestResponse r = HttpGet(port_, c.path + "?_S_ID=" + c.id);
+    EXPECT_EQ(r.status, c.status) << c.path << " " << (c.id == firstId ? "first" : "second");
+    EXPECT_EQ(r.body.find("long("), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 //   end     ends the session
 //   forget  the main form is gone (as after a page of another session)
 //   defer   the forms' post-event step reports two component errors
+//   lost    fails with a message naming a file in the session's cache folder
 #pragma once
 
 #include <atomic>
@@ -119,6 +120,8 @@ class TAjaxTestMainModule : public IZelMainModule {
     } else if (event == "defer") {
       Emit("deferred();");
       FDefer = true;
+    } else if (event == "lost") {
+      throw std::runtime_error("Cannot open \"" + FSession.FCacheFolder + "x.txt\"");
     }
   }
 

@@ -77,5 +77,30 @@ TEST_F(AnswerCacheTest, UnwritableFileIsReportedAndNotStored) {
   EXPECT_EQ(cache.Lookup(4), "short");
 }
 
+TEST_F(AnswerCacheTest, BytesHeldAreBoundedPerAnswerAndInAll) {
+  TZelAnswerCache cache(folder_);
+  // Too large to keep: reported, not stored, nothing written.
+  const std::string huge(TZelAnswerCache::kMaxAnswerBytes + 1, 'h');
+  const std::optional<std::string> refused = cache.Store(1, huge);
+  ASSERT_TRUE(refused);
+  EXPECT_NE(refused->find("SeqId: 1"), std::string::npos) << *refused;
+  EXPECT_FALSE(cache.Lookup(1));
+  EXPECT_FALSE(fs::exists(cache.FileName(1)));
+
+  // Answers of the largest size kept: the oldest go so that the total stays within the bound.
+  const std::string large(TZelAnswerCache::kMaxAnswerBytes, 'l');
+  const int64_t count = 2 * TZelAnswerCache::kMaxSessionBytes / TZelAnswerCache::kMaxAnswerBytes;
+  for (int64_t seq = 10; seq < 10 + count; ++seq) {
+    EXPECT_FALSE(cache.Store(seq, large));
+    EXPECT_LE(cache.Bytes(), TZelAnswerCache::kMaxSessionBytes);
+    uintmax_t onDisk = 0;
+    for (const auto& entry : fs::directory_iterator(folder_)) onDisk += entry.file_size();
+    EXPECT_LE(onDisk, TZelAnswerCache::kMaxSessionBytes);
+  }
+  EXPECT_EQ(cache.Lookup(10 + count - 1), large);  // the newest stays
+  EXPECT_FALSE(cache.Lookup(10));
+  EXPECT_EQ(cache.Count(), TZelAnswerCache::kMaxSessionBytes / TZelAnswerCache::kMaxAnswerBytes);
+}
+
 }  // namespace
 }  // namespace zel::test

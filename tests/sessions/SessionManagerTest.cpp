@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <map>
 #include <mutex>
 #include <set>
@@ -13,6 +14,7 @@
 
 #include "platform/core/Abort.h"
 #include "platform/core/StrUtils.h"
+#include "server/zelGUIDispatcher.h"
 #include "server/zelGUIServerStats.h"
 #include "server/zelGUISessionManager.h"
 #include "tests/server/ServerTestModule.h"
@@ -29,14 +31,20 @@ struct THandlerLog {
   std::atomic<int> extendMs{0};  // what the time-out handler answers (0: no extension)
 };
 THandlerLog gLog;
+std::atomic<int> gSlowCreateMs{0};  // how long building a session takes
 
 // A session whose events are words: "echo", "wait:X" (waits until "release:X"), "sleep:ms",
 // "throw". Sync=0 runs the event on the request thread, otherwise on the session's worker.
 class TTestSession : public TIdExtSession {
  public:
-  void HandleRequest(http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response) override {
+  void CreateInitialized(TZelGUISessions* owner, const std::string& remoteIP, const std::string& sessionId) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(gSlowCreateMs.load()));
+    TIdExtSession::CreateInitialized(owner, remoteIP, sessionId);
+  }
+  void HandleRequest(http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response,
+                     IZelRequestAdmission* admission = nullptr) override {
     std::lock_guard lock(FLock);  // one request of a session at a time
-    TIdExtSession::HandleRequest(request, response);
+    TIdExtSession::HandleRequest(request, response, admission);
   }
   bool BeforeHandleRequest() override {
     FIsAjax = GetQuery("Ajax") == "1";
@@ -97,7 +105,7 @@ class TTestSession : public TIdExtSession {
 
 class SessionManagerTest : public ServerFixture {
  protected:
-  void SetUp() override { gLog.unwound = gLog.finished = gLog.timeoutAsked = gLog.extendMs = 0; }
+  void SetUp() override { gLog.unwound = gLog.finished = gLog.timeoutAsked = gLog.extendMs = gSlowCreateMs = 0; }
 
   void StartWith(const std::string& lines) {
     Start(lines);
@@ -187,6 +195,24 @@ TEST_F(SessionManagerTest, FullPoolFailsAfterTheBoundedWaitAndProceedsWhenAWaitE
   EXPECT_EQ(third.body, "echo;");
   EXPECT_EQ(Manager().WorkersCreated(), 2);
   EXPECT_EQ(module_->Stats().Peak(skWorkersBusy), 2);
+}
+
+TEST_F(SessionManagerTest, RequestsWaitingForAWorkerGetOneInTheOrderTheyCame) {
+  StartWith("  ServerLimits.ThreadPoolSize = 1\n");
+  const std::string a = NewSession(), b = NewSession(), c = NewSession();
+  EXPECT_EQ(Event(a, "wait:X").body, "waitingX;");
+  auto second = std::async(std::launch::async, [&] { return Event(b, "wait:Y").body; });
+  ASSERT_TRUE(Eventually([&] { return Manager().WorkerWaiters() == 1; }));
+  auto third = std::async(std::launch::async, [&] { return Event(c, "echo").body; });
+  ASSERT_TRUE(Eventually([&] { return Manager().WorkerWaiters() == 2; }));
+  // The worker a's wait gives back goes to b, which came first, and b keeps it while it waits.
+  EXPECT_EQ(Event(a, "release:X").body, "releasedX;resumedX;");
+  EXPECT_EQ(second.get(), "waitingY;");
+  EXPECT_EQ(third.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+  EXPECT_EQ(Event(b, "release:Y").body, "releasedY;resumedY;");
+  EXPECT_EQ(third.get(), "echo;");
+  EXPECT_EQ(Manager().WorkerWaiters(), 0);
+  EXPECT_EQ(Manager().WorkersCreated(), 1);
 }
 
 TEST_F(SessionManagerTest, BusySessionIsNeverPurgedButAnIdleOneIs) {
@@ -286,7 +312,8 @@ TEST_F(SessionManagerTest, OnePerIPAndOnePerPCEndTheEarlierSession) {
 }
 
 TEST_F(SessionManagerTest, MaxRequestsGateBoundsRequestsInProgress) {
-  StartWith("  ServerLimits.MaxRequests = 50\n  ServerLimits.MaxSessions = 0\n  ServerLimits.MaxConnections = 1000\n");
+  StartWith("  ServerLimits.MaxRequests = 50\n  ServerLimits.MaxSessions = 0\n  ServerLimits.MaxConnections = 1000\n"
+            "  ServerLimits.MaxSessionsPerIP = 0\n");
   std::vector<std::thread> clients;
   std::atomic<int> ok{0};
   // 300 new sessions whose first page takes 20 ms each.
@@ -298,7 +325,83 @@ TEST_F(SessionManagerTest, MaxRequestsGateBoundsRequestsInProgress) {
   EXPECT_EQ(ok.load(), 300);
   EXPECT_EQ(module_->Stats().Current(skRequests), 0);
   EXPECT_GE(module_->Stats().Peak(skRequests), 1);
-  EXPECT_LE(module_->Stats().Peak(skRequests), 100);  // 50 plus those admitted between two checks
+  EXPECT_LE(module_->Stats().Peak(skRequests), 50);
+  EXPECT_EQ(module_->Dispatcher().RequestGate().InUse(), 0);
+  EXPECT_EQ(module_->Dispatcher().RequestGate().Waiting(), 0);
+}
+
+TEST_F(SessionManagerTest, MaxSessionsHoldsExactlyWhenManyArriveAtOnce) {
+  StartWith("  ServerLimits.MaxSessions = 10\n  ServerLimits.MaxSessionsPerIP = 0\n"
+            "  ServerLimits.MaxConnections = 1000\n");
+  gSlowCreateMs = 20;  // a wide window between the check and the new session in the list
+  std::vector<std::thread> clients;
+  std::atomic<int> made{0}, refused{0};
+  for (int i = 0; i < 40; ++i)
+    clients.emplace_back([&] {
+      const TestResponse r = HttpGet(port_, "/");
+      if (r.status == 200) ++made;
+      if (r.status == 500 && r.body.rfind("Can not create more sessions: [Max= 10, Current= ", 0) == 0) ++refused;
+    });
+  for (auto& t : clients) t.join();
+  EXPECT_EQ(made.load(), 10);
+  EXPECT_EQ(refused.load(), 30);
+  EXPECT_EQ(Manager().Sessions().Count(), 10);
+  EXPECT_EQ(module_->Stats().Peak(skSessions), 10);
+}
+
+TEST_F(SessionManagerTest, SessionsPerAddressAreBoundedAndAPurgedOneMakesRoom) {
+  StartWith("  AllowWebMonitor = True\n  ServerLimits.MaxSessionsPerIP = 3\n  SessionTimeout = 300\n");
+  const std::string kept = NewSession();
+  NewSession();
+  NewSession();
+  TestResponse r = HttpGet(port_, "/");
+  EXPECT_EQ(r.status, 500);
+  EXPECT_EQ(r.body, "Server Limit Exceeded: Too Many Sessions Per IP Address.");
+  EXPECT_EQ(Manager().Sessions().Count(), 3);
+  EXPECT_EQ(HttpGet(port_, "/server").status, 200);  // the monitor is not held to it
+  // Sessions that time out make room again.
+  ASSERT_TRUE(Eventually([&] {
+    Manager().WakePurge();
+    return Manager().Sessions().Count() == 0;
+  }));
+  EXPECT_EQ(Manager().Sessions().CountOfAddress("127.0.0.1"), 0);
+  EXPECT_EQ(HttpGet(port_, "/").status, 200);
+}
+
+TEST_F(SessionManagerTest, SessionWhoseBrowserNeverCameBackExpiresAfterTheShortTimeout) {
+  StartWith("  ServerLimits.NewSessionTimeout = 300\n");
+  const std::string abandoned = NewSession();
+  const std::string used = NewSession();
+  EXPECT_EQ(Event(used, "echo").body, "echo;");
+  ASSERT_TRUE(Eventually([&] {
+    Manager().WakePurge();
+    return Manager().Sessions().Count() == 1;
+  }));
+  // The session time-out (600000 ms) still holds for the session that sent an event.
+  EXPECT_EQ(Event(used, "echo").body, "echo;");
+  EXPECT_EQ(Event(abandoned, "echo").body, module_->ServerMessages().InvalidSessionMessage());
+}
+
+// A mobile device is sent to the mobile application with a script that carries the script name:
+// request text, so it is escaped.
+TEST_F(SessionManagerTest, PlatformSwitchEscapesTheScriptName) {
+  class TMobileModule : public TTestServerModule {
+   public:
+    using TTestServerModule::TTestServerModule;
+    bool HasMobileMainForm() const override { return true; }
+  };
+  module_ = std::make_unique<TMobileModule>(root_, Description("  Port = 0\n"));
+  module_->Start({});
+  port_ = module_->ListeningPort();
+  module_->SetSessionClass([] { return std::make_unique<TTestSession>(); });
+  const TestHeaders phone = {{"User-Agent", "Mozilla/5.0 (iPhone; CPU iPhone OS 16_0 like Mac OS X) Mobile/15E148"}};
+  TestResponse r = HttpGet(port_, "/?SCRIPT_NAME=%2Fapp%2F", phone);
+  EXPECT_EQ(r.body, "<script type=\"text/javascript\">window.onunload=null;window.onbeforeunload=null;"
+                    "window.location=\"/app/m\";</script>");
+  r = HttpGet(port_, "/?SCRIPT_NAME=%22%3B%3C%2Fscript%3E%3Cscript%3Ealert(1)%2F%2F", phone);
+  EXPECT_EQ(r.body, "<script type=\"text/javascript\">window.onunload=null;window.onbeforeunload=null;"
+                    "window.location=\"\\x22;\\x3c/script\\x3e\\x3cscript\\x3ealert(1)//m\";</script>");
+  EXPECT_EQ(Manager().Sessions().Count(), 0);
 }
 
 TEST(SessionIdTest, IdsAreTenCharactersOfTheAlphabetAndAHexTime) {
