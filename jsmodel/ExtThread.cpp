@@ -78,7 +78,9 @@ bool TExtThread::BeforeHandleRequest() {
   if (FLanguage.empty()) {
     std::string language = LanguageOfHeader(GetRequestHeader("HTTP_ACCEPT_LANGUAGE"));
     // Without a locale script for the region, the language alone.
-    if (!IsLanguageCode(language) || !FileExists(LocaleFolder() + "ext-lang-" + language + ".js"))
+    const std::string localeFolder = LocaleFolder();
+    if (!IsLanguageCode(language) || localeFolder.empty() ||
+        !FileExists(localeFolder + "ext-lang-" + language + ".js"))
       language = language.substr(0, 2);
     FLanguage = IsLanguageCode(language) ? language : std::string();
   }
@@ -88,9 +90,7 @@ bool TExtThread::BeforeHandleRequest() {
   return true;
 }
 
-std::string TExtThread::LocaleFolder() const {
-  return GetRequestHeader("DOCUMENT_ROOT") + GetJSPath() + "/locale/";
-}
+std::string TExtThread::LocaleFolder() const { return {}; }
 
 TExtThread::~TExtThread() {
   // Mirrors emit nothing while the session ends, but their destructors reach the session.

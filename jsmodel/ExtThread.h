@@ -43,9 +43,9 @@ class TExtThread : public TIdExtSession {
   // The browser facts of a request: the language (until one is known), the browser (until one is
   // known), whether this is an Ajax request, and an empty JSReturns table. Always true.
   bool BeforeHandleRequest() override;
-  // The folder of the Ext locale scripts "ext-lang-<language>.js", with a trailing "/": the
-  // request's DOCUMENT_ROOT header + GetJSPath() + "/locale/". A session that knows where its Ext
-  // files lie answers that folder instead.
+  // The folder of the Ext locale scripts "ext-lang-<language>.js", with a trailing "/"; empty when
+  // unknown (then a language keeps no region). A session that knows where the server's Ext files
+  // lie answers that folder; never one the request names, such as a DOCUMENT_ROOT header.
   virtual std::string LocaleFolder() const;
 
   // The central operation. JS ending with ";" is a statement and is appended (a statement on a

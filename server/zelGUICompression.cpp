@@ -112,7 +112,9 @@ using TSharedBytes = std::shared_ptr<const std::string>;
 
 // Compressed files by (path, encoding, level), each for one version (size, modification time) of its
 // file; a changed file replaces its entry. The first request for a version compresses it while later
-// requests for the same version wait for that result instead of compressing it again.
+// requests for the same version wait for that result instead of compressing it again. A version whose
+// compressed form does not fit the bound keeps a small entry without bytes: Get answers nullptr for
+// it, and the caller sends the file as it is rather than compress it whole for every request.
 class TZelCompressedFileCache {
  public:
   explicit TZelCompressedFileCache(size_t limit) : limit_(limit) {}
@@ -149,7 +151,14 @@ class TZelCompressedFileCache {
     if (auto mine = FindTicket(key, ticket); mine != entries_.end()) {
       mine->second.ready = true;
       // The bookkeeping counts too, so that many small files cannot outgrow the bound.
-      mine->second.cost = bytes->size() + 2 * key.size() + kEntryOverhead;
+      const size_t bookkeeping = 2 * key.size() + kEntryOverhead;
+      mine->second.cost = bookkeeping + bytes->size();
+      if (mine->second.cost > limit_) {  // could never stay: remember that instead of the bytes
+        std::promise<TSharedBytes> none;
+        none.set_value(nullptr);
+        mine->second.bytes = none.get_future().share();
+        mine->second.cost = bookkeeping;
+      }
       lru_.push_front(key);
       mine->second.lruPos = lru_.begin();
       total_ += mine->second.cost;
@@ -163,13 +172,21 @@ class TZelCompressedFileCache {
     limit_ = limit;
     Evict();
   }
+  size_t Limit() const {
+    std::lock_guard guard(lock_);
+    return limit_;
+  }
   size_t Bytes() const {
     std::lock_guard guard(lock_);
     return total_;
   }
+  // Entries holding compressed bytes.
   size_t Count() const {
     std::lock_guard guard(lock_);
-    return lru_.size();
+    size_t count = 0;
+    for (const auto& [key, entry] : entries_)
+      if (entry.ready && entry.bytes.get()) ++count;
+    return count;
   }
 
  private:
@@ -332,10 +349,20 @@ TZelEncodedContent TZelHTTPCompression::OpenFile(const TZelEncodingChoice& choic
   std::string encoding = gzip ? "gzip" : "deflate";
 
   TReadOnlyFile file(fileName);
+  auto asItIs = [&] {
+    auto stream = std::make_unique<http::TFileContentStream>(fileName);
+    CountTotals(stream->Size(), stream->Size());
+    return TZelEncodedContent{std::move(stream), ""};
+  };
+  // A file larger than the whole cache could not be kept compressed, and compressing it for every
+  // request would hold it whole in memory and cost seconds of CPU for a large one: it is streamed
+  // from disk as it is.
+  if (static_cast<uint64_t>(file.Size()) > cache_->Limit()) return asItIs();
   std::string key = fileName;
   key.append(1, '\0').append(encoding).append(1, '\0').append(std::to_string(level));
   TSharedBytes bytes = cache_->Get(key, file.Size(), file.MTimeNs(),
                                    [&] { return ZLibCompress(file.ReadAll(), gzip, level); });
+  if (!bytes) return asItIs();  // its compressed form was too large to keep
   CountTotals(file.Size(), static_cast<int64_t>(bytes->size()));
   return {std::make_unique<http::TMemoryContentStream>(std::move(bytes)), std::move(encoding)};
 }

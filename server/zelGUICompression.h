@@ -6,7 +6,9 @@
 // - Compressed static files are kept in a bounded in-memory cache (least recently used out first),
 //   keyed by file, size, modification time, encoding and level, so the large client libraries are
 //   compressed once rather than per request. The browser receives the same bytes either way, and
-//   the totals count every response as if it had been compressed for that request.
+//   the totals count every response as if it had been compressed for that request. A file whose
+//   compressed form cannot be kept (the file is larger than the bound, or its compressed form turns
+//   out to be) is sent as it is instead of being compressed whole for every request.
 // - Setting up a zlib stream costs more than compressing a small answer, so each thread keeps its
 //   deflate streams (one per encoding and level, about 256 KB each) and resets them between uses.
 #pragma once
@@ -106,7 +108,7 @@ class TZelHTTPCompression : public TPersistent {
   int64_t BytesAfter() const;
 
   // The cache of compressed files: its bound in bytes (0 keeps nothing), and what it holds now
-  // (compressed bytes plus bookkeeping).
+  // (compressed bytes plus bookkeeping; CachedFiles counts the files kept compressed).
   void SetCacheLimit(size_t bytes);
   size_t CachedBytes() const;
   size_t CachedFiles() const;

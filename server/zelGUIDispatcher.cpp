@@ -5,6 +5,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "platform/core/Paths.h"
 #include "platform/core/StrUtils.h"
 #include "server/zelGUICompression.h"
 #include "server/zelGUIFolders.h"
@@ -54,17 +55,11 @@ std::string ExtensionOf(const std::string& path) {
   return dot == std::string::npos ? std::string() : LowerCase(name.substr(dot));
 }
 
-// The "Range" header of a download: everything up to the first "=" dropped, then start-end, each
-// -1 when empty or not a number.
-void ParseRange(const std::string& header, int64_t& start, int64_t& end) {
-  start = end = -1;
-  if (header.empty()) return;
-  size_t eq = header.find('=');
-  std::string spec = eq == std::string::npos ? header : header.substr(eq + 1);
-  size_t dash = spec.find('-');
-  if (dash == std::string::npos) return;
-  start = StrToInt64Def(spec.substr(0, dash), -1);
-  end = StrToInt64Def(spec.substr(dash + 1), -1);
+// An expanded path with its links resolved; the expanded path itself when it does not exist.
+std::string RealOrExpanded(const std::string& path) {
+  std::string real = RealPath(path);
+  if (real.empty()) return path;
+  return !path.empty() && path.back() == '/' ? IncludeTrailingDelimiter(real) : real;
 }
 
 // Decoded request text for application code: without zero-width blanks, and without the characters
@@ -117,6 +112,17 @@ std::string ForwardedClient(const TIdHTTPRequestInfo& request) {
 }
 
 }  // namespace
+
+std::optional<TByteRange> ParseRangeHeader(std::string_view header) {
+  const size_t eq = header.find('=');
+  if (eq == std::string_view::npos || !SameText(Trim(header.substr(0, eq)), "bytes")) return std::nullopt;
+  const std::string_view spec = header.substr(eq + 1);
+  if (spec.find(',') != std::string_view::npos) return std::nullopt;  // several ranges
+  const size_t dash = spec.find('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+  return TByteRange{StrToInt64Def(std::string(spec.substr(0, dash)), -1),
+                    StrToInt64Def(std::string(spec.substr(dash + 1)), -1)};
+}
 
 int DeviceFlags(const std::string& ua) {
   const bool marker = HasMobileMarker(ua);
@@ -190,26 +196,37 @@ void TZelGUIDispatcher::Attach(http::TIdHTTPServer& server) {
 
 void TZelGUIDispatcher::BuildUrlTable() {
   urlTable_.clear();
-  auto add = [this](std::string prefix, const std::string& folder) {
+  auto mappingOf = [](std::string prefix, const std::string& folder, bool linksLeave) {
     if (prefix.empty() || prefix[0] != '/') prefix.insert(prefix.begin(), '/');
-    urlTable_.push_back({LowerCase(prefix), IncludeTrailingDelimiter(ExpandFileName(folder))});
+    const std::string expanded = IncludeTrailingDelimiter(ExpandFileName(folder));
+    const std::string real = RealPath(expanded);
+    return UrlMapping{LowerCase(prefix), expanded, real.empty() ? real : IncludeTrailingDelimiter(real), linksLeave};
+  };
+  auto add = [&](std::string prefix, const std::string& folder, bool linksLeave = false) {
+    urlTable_.push_back(mappingOf(std::move(prefix), folder, linksLeave));
   };
   // The mobile entries apply only to mobile session kinds, of which none is registered.
   if (module_.Options().Contains(soAllowSessionRecording)) add("records/", module_.StartFolder() + "records/");
-  add(module_.PackagesURLPrefix(), module_.ZelPackagesRootPath());
-  add(module_.ZelURLPrefix(), module_.ZelRootPath());
-  add(module_.ExtURLPrefix(), module_.ExtRootPath());
+  add(module_.PackagesURLPrefix(), module_.ZelPackagesRootPath(), true);
+  add(module_.ZelURLPrefix(), module_.ZelRootPath(), true);
+  add(module_.ExtURLPrefix(), module_.ExtRootPath(), true);
   add("/cache/", module_.CacheRootPath());
   add("/temp/", module_.TempPath());
   add("/files/", module_.FilesPath());
+  rootMapping_ = mappingOf("/", module_.ServerRootPath(), false);
 
   // The server's own files that no URL may reach, resolved once.
-  logFolder_ = IncludeTrailingDelimiter(ExpandFileName(module_.LogPath()));
+  const std::string logFolder = IncludeTrailingDelimiter(ExpandFileName(module_.LogPath()));
+  logFolders_ = {logFolder, RealOrExpanded(logFolder)};
   tlsFiles_.clear();
   const auto& ssl = module_.SSL().SSLOptions();
-  for (const std::string& name : {ssl.RootCertFile(), ssl.CertFile(), ssl.KeyFile()})
-    if (!Trim(name).empty())
-      tlsFiles_.push_back(ExpandFileName(CombineFolder(module_.ServerRootPath(), name, false)));
+  for (const std::string& name : {ssl.RootCertFile(), ssl.CertFile(), ssl.KeyFile()}) {
+    if (Trim(name).empty()) continue;
+    const std::string file = ExpandFileName(CombineFolder(module_.ServerRootPath(), name, false));
+    tlsFiles_.push_back(file);
+    tlsFiles_.push_back(RealOrExpanded(file));
+  }
+  realServerRoot_ = RealOrExpanded(IncludeTrailingDelimiter(ExpandFileName(module_.ServerRootPath())));
 }
 
 // ---------------------------------------------------------------- request entry
@@ -297,10 +314,11 @@ bool TZelGUIDispatcher::RunPreDispatchHooks(TIdHTTPRequestInfo& request, TIdHTTP
       std::string document = request.Document;
       if (!document.empty() && document.front() == '/') document.erase(0, 1);
       if (!document.empty() && document.back() == '/') document.pop_back();
+      if (RefuseTooManyParams(request, response)) return true;
+      const http::TRequestParams& pieces = request.Params();
       std::vector<std::string> params;
-      if (!request.UnparsedParams.empty())
-        for (const std::string& piece : SplitString(request.UnparsedParams, '&'))
-          params.push_back(RequestText(UrlDecode(piece, false)));
+      params.reserve(pieces.Count());
+      for (size_t i = 0; i < pieces.Count(); ++i) params.push_back(RequestText(UrlDecode(pieces.Piece(i), false)));
       module_.OnHTTPDocument(document, params, request, response, handled);
       if (handled) return true;
     }
@@ -316,32 +334,43 @@ bool TZelGUIDispatcher::RunPreDispatchHooks(TIdHTTPRequestInfo& request, TIdHTTP
 
 std::string SessionIdOf(const TIdHTTPRequestInfo& request) {
   std::string id = request.Param("_S_ID");
-  auto after = [](const std::string& text) -> std::string {
+  auto after = [](std::string_view text) -> std::string {
     size_t pos = text.find("_S_ID=");
-    if (pos == std::string::npos) return {};
+    if (pos == std::string_view::npos) return {};
     pos += 6;
     size_t end = text.find('&', pos);
-    return text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+    return std::string(text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos));
   };
   if (id.empty()) {
     const std::string fp = request.Param("_fp_");
     if (fp.find("_S_ID") != std::string::npos) id = after(fp);
   }
   if (id.empty()) {
-    std::string raw = request.UnparsedParams;
+    const std::string& raw = request.UnparsedParams;
     size_t exec = raw.find("__EXECURL__");
-    if (exec != std::string::npos) {
-      size_t start = exec + 11;
-      size_t end = raw.find('&', start);
-      if (end != std::string::npos)
-        raw = raw.substr(0, exec) + UrlDecode(raw.substr(start, end - start), false) + raw.substr(end);
-    }
-    id = after(raw);
+    size_t end = exec == std::string::npos ? exec : raw.find('&', exec + 11);
+    if (end == std::string::npos) return after(raw);
+    // Only the part up to the decoded target can differ from the raw text: the rest is searched as
+    // it stands, without copying a large body.
+    const size_t start = exec + 11;
+    id = after(raw.substr(0, exec) + UrlDecode(std::string_view(raw).substr(start, end - start), false) + "&");
+    if (id.empty()) id = after(std::string_view(raw).substr(end));
   }
   return id;
 }
 
+// A request with more parameters than are read gets a clear refusal instead of a half-read form.
+bool TZelGUIDispatcher::RefuseTooManyParams(const TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response) {
+  if (!request.TooManyParams()) return false;
+  response.ResponseNo = 413;
+  response.ContentType = "text/html";
+  response.ContentText =
+      "<html>Too many request parameters (more than " + std::to_string(http::TRequestParams::kMaxCount) + ").</html>";
+  return true;
+}
+
 void TZelGUIDispatcher::SessionPath(TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response, bool secure) {
+  if (RefuseTooManyParams(request, response)) return;
   requestGate_.SetLimit(module_.ServerLimits().MaxRequests());
   TRequestAdmission admission(requestGate_, module_.Stats());
   admission.Enter();
@@ -476,19 +505,32 @@ void TZelGUIDispatcher::CountBytesReceived(const TIdHTTPRequestInfo& request) {
 
 // ---------------------------------------------------------------- static files
 
+// The file (an expanded or a real path) is one of the server's own that no URL may reach.
 bool TZelGUIDispatcher::IsRefusedServerFile(const std::string& file) const {
-  if (PathIsInside(file, logFolder_)) return true;
+  for (const std::string& folder : logFolders_)
+    if (PathIsInside(file, folder)) return true;
   for (const std::string& keyFile : tlsFiles_)
     if (file == keyFile) return true;
-  return PathIsInside(file, module_.ServerRootPath()) && IsPrivateFileExtension(ExtensionOf(file));
+  return (PathIsInside(file, module_.ServerRootPath()) || PathIsInside(file, realServerRoot_)) &&
+         IsPrivateFileExtension(ExtensionOf(file));
 }
 
+// The real path of a file reached through a mapping lies outside the mapped folder (a link led out).
+bool TZelGUIDispatcher::LeavesItsFolder(const std::string& realFile, const UrlMapping& mapping) const {
+  if (mapping.linksLeave) return false;
+  // A folder made after start is resolved now.
+  const std::string realFolder = !mapping.realFolder.empty() ? mapping.realFolder : RealPath(mapping.folder);
+  return !PathIsInside(realFile, realFolder.empty() ? mapping.folder : realFolder);
+}
+
+// The answer names only what the request asked for, never the file it expanded to: that would name
+// the folders above where the request started.
 void TZelGUIDispatcher::RefuseFile(const TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response,
-                                   const std::string& fileName) {
-  const std::string message = "Access denied: " + fileName + ".";
+                                   const std::string& askedName) {
+  const std::string message = "Access denied: " + askedName + ".";
   response.ResponseNo = 401;
   response.ContentType = "text/html";
-  response.ContentText = "<html>Access denied: " + HtmlEscape(fileName) + ".</html>";
+  response.ContentText = "<html>Access denied: " + HtmlEscape(askedName) + ".</html>";
   module_.Log().Log("HandleFileRequest[" + request.RemoteIP + "]", message);
 }
 
@@ -499,17 +541,18 @@ void TZelGUIDispatcher::HandleFileRequest(TIdHTTPRequestInfo& request, TIdHTTPRe
 
   // Map the path to a file through the first matching URL prefix, else below the server root.
   const std::string lowerPath = LowerCase(document);
-  std::string folder = module_.ServerRootPath();
+  const UrlMapping* mapping = &rootMapping_;
   std::string rest = document;
-  for (const UrlMapping& mapping : urlTable_) {
-    if (lowerPath.rfind(mapping.prefix, 0) == 0) {
-      folder = mapping.folder;
-      rest = document.substr(mapping.prefix.size());
+  for (const UrlMapping& candidate : urlTable_) {
+    if (lowerPath.rfind(candidate.prefix, 0) == 0) {
+      mapping = &candidate;
+      rest = document.substr(candidate.prefix.size());
       break;
     }
   }
+  const std::string& folder = mapping->folder;
   const std::string file = ExpandFileName(folder + rest);
-  const std::string fileName = FileNameOf(file);
+  const std::string askedName = FileNameOf(document);
   const std::string mime = module_.MimeTable().GetFileMIMEType(file);
   const std::string ext = ExtensionOf(file);
 
@@ -519,7 +562,13 @@ void TZelGUIDispatcher::HandleFileRequest(TIdHTTPRequestInfo& request, TIdHTTPRe
   if (document.find('\0') != std::string::npos || !IsValidUtf8(document) || !PathIsInside(file, folder) ||
       (inStartFolder && (ext == ".dll" || ext == ".exe" || Has(mime, "application"))) || ext == ".dll" ||
       mime == TZelMimeTable::kDefaultType || IsRefusedServerFile(file)) {
-    RefuseFile(request, response, fileName);
+    RefuseFile(request, response, askedName);
+    return;
+  }
+  // The file system has the last word: a link may lead out of the folder or to a private file.
+  if (const std::string real = RealPath(file);
+      !real.empty() && (LeavesItsFolder(real, *mapping) || IsRefusedServerFile(real))) {
+    RefuseFile(request, response, askedName);
     return;
   }
 
@@ -527,7 +576,7 @@ void TZelGUIDispatcher::HandleFileRequest(TIdHTTPRequestInfo& request, TIdHTTPRe
   if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     response.ResponseNo = 404;
     response.ContentType = "text/html";
-    response.ContentText = "<html>File " + HtmlEscape(fileName) + " not found.</html>";
+    response.ContentText = "<html>File " + HtmlEscape(askedName) + " not found.</html>";
     module_.Log().Log("HandleFileRequest[" + request.RemoteIP + "]", "File not found: " + file);
     return;
   }
@@ -545,8 +594,8 @@ void TZelGUIDispatcher::HandleFileRequest(TIdHTTPRequestInfo& request, TIdHTTPRe
     }
   }
 
-  int64_t rangeStart, rangeEnd;
-  ParseRange(request.Header("Range"), rangeStart, rangeEnd);
+  const std::optional<TByteRange> range = ParseRangeHeader(request.Header("Range"));
+  int64_t rangeStart = range ? range->Start : -1, rangeEnd = range ? range->End : -1;
   const int64_t size = st.st_size;
   TZelHTTPCompression& compression = module_.Compression();
   if (download) {

@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/DateTime.h"
@@ -54,6 +56,17 @@ bool IsMonitorPath(const std::string& document);
 // the decoded text.
 std::string SessionIdOf(const http::TIdHTTPRequestInfo& request);
 
+// One byte range of a "Range" header: the two numbers around its "-", each -1 when empty or not a
+// number.
+struct TByteRange {
+  int64_t Start = -1;
+  int64_t End = -1;
+};
+
+// The byte range a "Range" header asks for. Nothing when the header is empty, names another unit
+// than "bytes" (or none), or asks for several ranges: such requests are answered with the whole file.
+std::optional<TByteRange> ParseRangeHeader(std::string_view header);
+
 class TZelGUIDispatcher {
  public:
   explicit TZelGUIDispatcher(TZelGUIServerModule& module);
@@ -76,13 +89,19 @@ class TZelGUIDispatcher {
   const TFairSemaphore& RequestGate() const { return requestGate_; }
 
   struct UrlMapping {
-    std::string prefix;  // lower case
-    std::string folder;  // expanded absolute folder with a trailing "/"
+    std::string prefix;      // lower case
+    std::string folder;      // expanded absolute folder with a trailing "/"
+    std::string realFolder;  // the same with its links resolved, when it existed at start
+    // Installation folders laid out by the set-up (Ext JS, the framework, its packages) may link to
+    // files elsewhere, e.g. the framework folder to the source tree; links in other folders may
+    // not lead out of them.
+    bool linksLeave = false;
   };
   const std::vector<UrlMapping>& UrlTable() const { return urlTable_; }
 
  private:
   void RecycleKeepAlive(http::TIdContext& context, http::TIdHTTPResponseInfo& response);
+  bool RefuseTooManyParams(const http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response);
   bool RunPreDispatchHooks(http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response);
   void SessionPath(http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response, bool secure);
   TIdExtSession* FindRequestSession(TZelGUISessions& sessions, const http::TIdHTTPRequestInfo& request);
@@ -90,15 +109,20 @@ class TZelGUIDispatcher {
                                       http::TIdHTTPResponseInfo& response, bool secure);
   bool PlatformSwitch(const http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response);
   bool IsRefusedServerFile(const std::string& file) const;
+  bool LeavesItsFolder(const std::string& realFile, const UrlMapping& mapping) const;
   void RefuseFile(const http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response,
-                  const std::string& fileName);
+                  const std::string& askedName);
   void CountBytesReceived(const http::TIdHTTPRequestInfo& request);
   void AnswerHealth(http::TIdHTTPResponseInfo& response);
 
   TZelGUIServerModule& module_;
   std::vector<UrlMapping> urlTable_;
-  std::string logFolder_;              // never served: the log names session IDs
-  std::vector<std::string> tlsFiles_;  // never served: certificate and key files
+  UrlMapping rootMapping_;             // everything else: below the server root
+  // Never served, by their expanded and by their real paths: the log folder (the log names session
+  // IDs), the certificate and key files.
+  std::vector<std::string> logFolders_;
+  std::vector<std::string> tlsFiles_;
+  std::string realServerRoot_;
   std::atomic<int> inFlight_{0};
   TFairSemaphore requestGate_;
 };

@@ -102,6 +102,8 @@ void TIdExtSession::LoadParams(std::string_view unparsed) {
   for (std::string& piece : SplitString(unparsed, '&')) FParams.push_back(std::move(piece));
 }
 
+void TIdExtSession::LoadRequestParams(const http::TIdHTTPRequestInfo& request) { LoadParams(request.UnparsedParams); }
+
 std::string TIdExtSession::GetPathInfo() const {
   if (!FCurrentRequest) return {};
   const std::string& document = FCurrentRequest->Document;
@@ -113,7 +115,7 @@ void TIdExtSession::HandleRequest(http::TIdHTTPRequestInfo& request, http::TIdHT
   FCurrentRequest = &request;
   FCurrentResponse = &response;
   Response.Clear();
-  LoadParams(request.UnparsedParams);
+  LoadRequestParams(request);
   try {
     ServePath();
   } catch (...) {

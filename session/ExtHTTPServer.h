@@ -121,6 +121,9 @@ class TIdExtSession {
   std::string GetQuery(std::string_view name) const;
   // Loads FParams from an unparsed parameter text, split strictly at "&".
   void LoadParams(std::string_view unparsed);
+  // Loads FParams for the request HandleRequest serves: its UnparsedParams as they stand. A session
+  // that has loaded them its own way already overrides this.
+  virtual void LoadRequestParams(const http::TIdHTTPRequestInfo& request);
 
   // --- Per-request state
   http::TIdHTTPRequestInfo* FCurrentRequest = nullptr;   // none between requests

@@ -66,30 +66,42 @@ bool IsQueueCounter(std::string_view name) {
   return name == "_qf_" || name == "_qs_" || name == "_qa_" || name == "_qr_";
 }
 
-// The request's parameters as "name=value" lines with decoded names and values (see the top).
-std::vector<std::string> DecodedParamLines(std::string_view unparsed, std::string_view charSet) {
+// A parameter's name, decoded (see the top).
+std::string DecodedName(std::string_view raw, std::string_view charSet) { return DecodeParam(raw, charSet); }
+
+// A parameter's value, decoded as its name asks (see the top).
+std::string DecodedValue(std::string_view name, std::string_view raw, std::string_view charSet) {
+  return name == "_fp_"         ? PercentDecode(raw)
+         : IsQueueCounter(name) ? DecodeParam(raw, "utf-8")
+                                : DecodeParam(raw, charSet);
+}
+
+// The request's parameters as "name=value" lines with decoded names and values, read once from the
+// request's bounded index of its parameter text.
+std::vector<std::string> DecodedParamLines(const http::TRequestParams& params, std::string_view charSet) {
   std::vector<std::string> lines;
-  if (unparsed.empty()) return lines;
-  for (const std::string& piece : SplitString(unparsed, '&')) {
-    const size_t eq = piece.find('=');
-    std::string name = DecodeParam(std::string_view(piece).substr(0, eq), charSet);
-    if (eq == std::string::npos) {
-      lines.push_back(std::move(name));
-      continue;
+  lines.reserve(params.Count());
+  for (size_t i = 0; i < params.Count(); ++i) {
+    const http::TRawParam raw = params.Raw(i);
+    std::string line = DecodedName(raw.Name, charSet);
+    if (params.Piece(i).size() > raw.Name.size()) {  // it has a "="
+      const std::string value = DecodedValue(line, raw.Value, charSet);
+      line.reserve(line.size() + 1 + value.size());
+      line += '=';
+      line += value;
     }
-    const std::string_view raw = std::string_view(piece).substr(eq + 1);
-    std::string value = name == "_fp_"         ? PercentDecode(raw)
-                        : IsQueueCounter(name) ? DecodeParam(raw, "utf-8")
-                                               : DecodeParam(raw, charSet);
-    lines.push_back(name + "=" + value);
+    lines.push_back(std::move(line));
   }
   return lines;
 }
 
-std::string LineValue(const std::vector<std::string>& lines, std::string_view name) {
-  for (const std::string& line : lines)
-    if (line.size() > name.size() && line[name.size()] == '=' && line.compare(0, name.size(), name) == 0)
-      return line.substr(name.size() + 1);
+// The decoded value of the first parameter of that name, or "".
+std::string ParamValue(const http::TRequestParams& params, std::string_view name, std::string_view charSet) {
+  for (size_t i = 0; i < params.Count(); ++i) {
+    const http::TRawParam raw = params.Raw(i);
+    if (params.Piece(i).size() > raw.Name.size() && DecodedName(raw.Name, charSet) == name)
+      return DecodedValue(name, raw.Value, charSet);
+  }
   return {};
 }
 
@@ -97,9 +109,9 @@ bool IsMultipart(const http::TIdHTTPRequestInfo& request) {
   return StartsText("multipart/form-data", request.ContentType);
 }
 
-// The raw parameter text the protocol reads: an upload's body belongs to the upload.
-const std::string& ProtocolParams(const http::TIdHTTPRequestInfo& request) {
-  return IsMultipart(request) ? request.QueryParams : request.UnparsedParams;
+// The parameters the protocol reads: an upload's body belongs to the upload, so only its query.
+http::TRequestParams ProtocolParams(const http::TIdHTTPRequestInfo& request) {
+  return IsMultipart(request) ? http::TRequestParams(request.QueryParams) : request.Params();
 }
 
 std::string EnsureDot(std::string message) {
@@ -129,24 +141,24 @@ struct TEventRequest {
 };
 
 TEventRequest ReadEventRequest(const http::TIdHTTPRequestInfo& request, std::string_view charSet) {
-  const std::vector<std::string> lines = DecodedParamLines(ProtocolParams(request), charSet);
+  // Only the names asked for are decoded: the event's form values wait for ServeRequest.
+  const http::TRequestParams params = ProtocolParams(request);
+  auto value = [&](std::string_view name) { return ParamValue(params, name, charSet); };
   TEventRequest r;
-  r.Seq = ParseSeq(LineValue(lines, "_seq_"));
+  r.Seq = ParseSeq(value("_seq_"));
   // What goes only into log lines is cut, so that a large request cannot make a large log.
-  r.Event = ShortenText(LineValue(lines, "Evt"), kMaxEchoChars);
-  r.Resent = LineValue(lines, "_f_") == "1";
-  r.Ajax = request.Header("X-Requested-With") == "XMLHttpRequest" || LineValue(lines, "Ajax") == "1" ||
-           IsMultipart(request);
-  r.RePost =
-      request.UnparsedParams.find(kRePostMarker) != std::string::npos || LineValue(lines, "__EXCB__") == "1";
+  r.Event = ShortenText(value("Evt"), kMaxEchoChars);
+  r.Resent = value("_f_") == "1";
+  r.Ajax = request.Header("X-Requested-With") == "XMLHttpRequest" || value("Ajax") == "1" || IsMultipart(request);
+  r.RePost = request.UnparsedParams.find(kRePostMarker) != std::string::npos || value("__EXCB__") == "1";
   r.ArrivalTick = TickMs();
-  r.FailedStatus = ShortenText(LineValue(lines, "_fs_"), kMaxEchoChars);
-  r.FailedStatusText = ShortenText(LineValue(lines, "_fst_"), kMaxEchoChars);
-  r.FailedTimedOut = LineValue(lines, "_ft_") == "true" ? "true" : "false";
-  r.QueueFailed = ShortenText(LineValue(lines, "_qf_"), kMaxEchoChars);
-  r.QueueSent = ShortenText(LineValue(lines, "_qs_"), kMaxEchoChars);
-  r.QueueAnswered = ShortenText(LineValue(lines, "_qa_"), kMaxEchoChars);
-  r.QueueWaiting = ShortenText(LineValue(lines, "_qr_"), kMaxEchoChars);
+  r.FailedStatus = ShortenText(value("_fs_"), kMaxEchoChars);
+  r.FailedStatusText = ShortenText(value("_fst_"), kMaxEchoChars);
+  r.FailedTimedOut = value("_ft_") == "true" ? "true" : "false";
+  r.QueueFailed = ShortenText(value("_qf_"), kMaxEchoChars);
+  r.QueueSent = ShortenText(value("_qs_"), kMaxEchoChars);
+  r.QueueAnswered = ShortenText(value("_qa_"), kMaxEchoChars);
+  r.QueueWaiting = ShortenText(value("_qr_"), kMaxEchoChars);
   return r;
 }
 
@@ -514,7 +526,6 @@ std::exception_ptr TZelGUISession::ServeRequest(bool ajax, http::TIdHTTPRequestI
 // ================================================================ before and after a request
 
 bool TZelGUISession::BeforeHandleRequest() {
-  LoadDecodedParams(*this);
   bool handled = TExtThread::BeforeHandleRequest();
   if (std::optional<std::string> page = RePostPage(*this)) {
     Response.Assign(*page);

@@ -95,7 +95,10 @@ void CreateApplication(TZelGUISession& s, const http::TIdHTTPRequestInfo& reques
   std::string document = request.Document;
   if (document.size() > 1 && document.back() == '/') document.pop_back();
   if (document == "/")
-    for (const auto& [name, value] : request.Params) app.StartParams.push_back(RemoveMarkers(name + "=" + value));
+    for (size_t i = 0; i < request.Params().Count(); ++i) {
+      auto [name, value] = request.Params().Decoded(i);
+      app.StartParams.push_back(RemoveMarkers(std::move(name) + "=" + value));
+    }
 }
 
 // The application's main module (none for a monitor session) and the theme it asks for, kept only
@@ -235,6 +238,11 @@ bool TZelGUISession::MayServeFile(const std::string& file) const {
 // On a tagged node the session's own URLs carry the node's segment for the load balancer.
 std::string TZelGUISession::MethodURI(std::string_view methodName) const {
   return EnsureTrailingSlash(FBaseURL) + NodeSegment(Module().NodeTag()) + std::string(methodName);
+}
+
+std::string TZelGUISession::LocaleFolder() const {
+  TZelGUIServerModule* module = ServerModule();
+  return module ? EnsureTrailingSlash(module->ExtRootPath()) + "locale/" : std::string();
 }
 
 std::string TZelGUISession::ApplicationURL() const {

@@ -55,6 +55,8 @@ class TZelGUISession : public TExtThread {
   void HandleRequest(http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response,
                      IZelRequestAdmission* admission = nullptr) override;
   bool BeforeHandleRequest() override;
+  // Nothing: ServeRequest has loaded them, decoded, before the base handling runs.
+  void LoadRequestParams(const http::TIdHTTPRequestInfo&) override {}
   void AfterHandleRequest() override;
   void HandleEvent() override;
   void DispatchEvent(TExtObject* obj, const std::string& eventName);
@@ -68,6 +70,8 @@ class TZelGUISession : public TExtThread {
   // --- First page (zelGUISession.cpp, zelGUIPage.cpp)
   void Home() override;
   std::string MethodURI(std::string_view methodName) const override;
+  // The server's own Ext JS folder + "locale/".
+  std::string LocaleFolder() const override;
   void AddLibrary(const std::string& name, uint8_t flags);
   void AddLoaderEntry(const std::string& name, uint8_t flags);
   void AddCustomFile(const std::string& line);

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -41,6 +42,14 @@ std::string ExpandFileName(std::string_view absolutePath) {
   }
   std::string r = "/" + JoinStrings(kept, "/");
   if (trailing && r.size() > 1) r += kPathDelim;
+  return r;
+}
+
+std::string RealPath(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (!resolved) return {};
+  std::string r(resolved);
+  std::free(resolved);
   return r;
 }
 

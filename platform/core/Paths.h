@@ -17,6 +17,10 @@ std::string ExcludeTrailingDelimiter(std::string_view path);
 // delimiter. ".." never climbs above "/".
 std::string ExpandFileName(std::string_view absolutePath);
 
+// The path with every symbolic link, "." and ".." resolved by the file system; empty when it does
+// not exist (or cannot be reached).
+std::string RealPath(const std::string& path);
+
 // True when path lies inside folder (folder itself included); both must be expanded absolute paths.
 bool PathIsInside(std::string_view path, std::string_view folder);
 

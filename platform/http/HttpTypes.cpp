@@ -51,11 +51,17 @@ std::vector<std::string> TIdHTTPRequestInfo::Headers(std::string_view name) cons
   return values;
 }
 
-std::string TIdHTTPRequestInfo::Param(std::string_view name) const {
-  for (const auto& [key, value] : Params)
-    if (key == name) return value;
-  return {};
+const TRequestParams& TIdHTTPRequestInfo::Params() const {
+  // Indexed again when the text was replaced (or the request copied) since.
+  const std::string_view text = UnparsedParams;
+  if (!paramsIndexed_ || params_.Text().data() != text.data() || params_.Text().size() != text.size()) {
+    params_ = TRequestParams(text);
+    paramsIndexed_ = true;
+  }
+  return params_;
 }
+
+std::string TIdHTTPRequestInfo::Param(std::string_view name) const { return Params().Find(name).value_or(""); }
 
 // ---- content streams ----
 

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/http/RequestParams.h"
+
 namespace zel::http {
 
 using THeaderList = std::vector<std::pair<std::string, std::string>>;
@@ -46,14 +48,23 @@ class TIdHTTPRequestInfo {
   THeaderList RawHeaders;      // every header in arrival order
   std::string RawHeadersText;  // the header lines as received after the request line, with the
                                // empty line that ends them (for byte counting)
-  THeaderList Params;          // UnparsedParams split at "&", names and values form-decoded
   std::vector<TIdHTTPCookie> Cookies;  // parsed from the "Cookie" headers
 
   // First header of that name (case-insensitive), or "".
   std::string Header(std::string_view name) const;
   std::vector<std::string> Headers(std::string_view name) const;
+
+  // UnparsedParams split at "&", indexed the first time parameters are read (a file request never
+  // is); names and values are form-decoded when read. Set UnparsedParams before the first read.
+  const TRequestParams& Params() const;
   // First parameter of that name (case-sensitive, as browsers send them), or "".
   std::string Param(std::string_view name) const;
+  // The request holds more parameters than TRequestParams::kMaxCount; only that many are read.
+  bool TooManyParams() const { return Params().Exceeded(); }
+
+ private:
+  mutable TRequestParams params_;
+  mutable bool paramsIndexed_ = false;
 };
 
 // A body to send: bytes in memory or a range of an open file. Read is called until it returns 0.

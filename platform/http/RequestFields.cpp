@@ -45,7 +45,6 @@ void FillParams(TIdHTTPRequestInfo& request) {
     if (!request.UnparsedParams.empty()) request.UnparsedParams += '&';
     request.UnparsedParams += request.PostBody;
   }
-  request.Params = SplitFormParams(request.UnparsedParams);
 }
 
 THeaderList SplitFormParams(std::string_view text) {

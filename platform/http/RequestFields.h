@@ -11,7 +11,8 @@ namespace zel::http {
 // Fills Document, QueryParams, Host, UserAgent, AcceptEncoding, ContentType and Cookies.
 void FillHeadFields(TIdHTTPRequestInfo& request);
 
-// Fills UnparsedParams and Params from the query and, for a form-encoded body, from PostBody.
+// Fills UnparsedParams from the query and, for a form-encoded body, from PostBody. Nothing is split
+// here: parameters are indexed where they are read (TIdHTTPRequestInfo::Params).
 void FillParams(TIdHTTPRequestInfo& request);
 
 // Splits "a=1&b=2" at "&" into form-decoded names and values ("+" is a blank).

@@ -12,6 +12,13 @@
 namespace zel::http {
 namespace {
 
+// Every parameter of a request, decoded.
+THeaderList AllParams(const TIdHTTPRequestInfo& request) {
+  THeaderList all;
+  for (size_t i = 0; i < request.Params().Count(); ++i) all.push_back(request.Params().Decoded(i));
+  return all;
+}
+
 struct TargetCase {
   std::string uri, contentType, body;
   std::string document, query, unparsed;
@@ -43,8 +50,49 @@ TEST(RequestFields, DocumentQueryAndParams) {
     EXPECT_EQ(request.Document, c.document);
     EXPECT_EQ(request.QueryParams, c.query);
     EXPECT_EQ(request.UnparsedParams, c.unparsed);
-    EXPECT_EQ(request.Params, c.params);
+    EXPECT_EQ(AllParams(request), c.params);
   }
+}
+
+// Parameters are indexed once, where they are read, and at most TRequestParams::kMaxCount of them:
+// a body of tiny parameters costs its index, never a string per parameter beyond the bound.
+TEST(RequestFields, ParametersAreBoundedAndReadInPlace) {
+  TIdHTTPRequestInfo request;
+  request.UnparsedParams = "a=1&b=x+y%26z&&flag&a=2&%5Fn%5F=v";
+  EXPECT_EQ(request.Param("a"), "1");
+  EXPECT_EQ(request.Param("b"), "x y&z");
+  EXPECT_EQ(request.Param("flag"), "");
+  EXPECT_EQ(request.Param("_n_"), "v");
+  EXPECT_EQ(request.Param("missing"), "");
+  EXPECT_EQ(request.Params().Count(), 5u);
+  EXPECT_EQ(request.Params().Raw(1).Value, "x+y%26z");  // a view into the text, not a copy
+  EXPECT_EQ(request.Params().Raw(1).Value.data(), request.UnparsedParams.data() + 6);
+  EXPECT_FALSE(request.TooManyParams());
+
+  // Replaced text is indexed again; so is a copy's own text.
+  request.UnparsedParams = "c=3";
+  EXPECT_EQ(request.Param("a"), "");
+  EXPECT_EQ(request.Param("c"), "3");
+  TIdHTTPRequestInfo copy = request;
+  request.UnparsedParams.clear();
+  EXPECT_EQ(copy.Param("c"), "3");
+
+  const size_t limit = TRequestParams::kMaxCount;
+  std::string many;
+  for (size_t i = 0; i < limit; ++i) many += "a&";
+  request.UnparsedParams = many + "last=1";
+  EXPECT_TRUE(request.TooManyParams());
+  EXPECT_EQ(request.Params().Count(), limit);
+  EXPECT_EQ(request.Param("last"), "");  // beyond the bound nothing is read
+  request.UnparsedParams = many + "&&&";  // empty pieces do not count
+  EXPECT_FALSE(request.TooManyParams());
+  EXPECT_EQ(request.Params().Count(), limit);
+
+  TRequestParams small("x=1&y=2&z=3", 2);
+  EXPECT_TRUE(small.Exceeded());
+  EXPECT_EQ(small.Count(), 2u);
+  EXPECT_EQ(small.Find("y"), "2");
+  EXPECT_EQ(small.Find("z"), std::nullopt);
 }
 
 TEST(RequestFields, CookiesAndCommonHeaders) {

@@ -322,12 +322,55 @@ TEST_F(FileTest, CacheStaysWithinItsBoundDroppingTheLeastRecentlyUsed) {
   EXPECT_EQ(Open(a), a1);
   EXPECT_NE(Open(b), b1);
 
-  // A file larger than the whole bound is answered but not kept.
+  // A file larger than the whole bound is sent as it is (see below).
   compression_.SetCacheLimit(5000);
   EXPECT_EQ(compression_.CachedFiles(), 0u);
-  const std::string* big = Open(a);
-  EXPECT_EQ(Inflate(*big, 31), RandomBytes(10000, 10));
+  TZelEncodedContent big = compression_.OpenFile(kGzip, a, "text/javascript");
+  EXPECT_EQ(big.Encoding, "");
+  EXPECT_EQ(ReadStream(*big.Stream), RandomBytes(10000, 10));
   EXPECT_EQ(compression_.CachedBytes(), 0u);
+}
+
+// A file whose compressed form cannot be kept is never compressed whole again for each request:
+// a file larger than the bound is streamed from disk as it is, and one whose compressed form turns
+// out too large is compressed that once and then sent as it is until it changes.
+TEST_F(FileTest, FilesTooLargeForTheCacheAreNotCompressedPerRequest) {
+  compression_.SetCacheLimit(20000);
+  const std::string text = SomeText(100000);  // compresses far below the bound, but is above it
+  const std::string large = Write("large.js", text);
+  for (int i = 0; i < 3; ++i) {
+    TZelEncodedContent content = compression_.OpenFile(kGzip, large, "text/javascript");
+    EXPECT_EQ(content.Encoding, "");
+    EXPECT_NE(dynamic_cast<http::TFileContentStream*>(content.Stream.get()), nullptr);
+    EXPECT_EQ(ReadStream(*content.Stream), text);
+  }
+
+  // Incompressible: 19900 bytes grow a little when compressed, beyond the bound with the entry.
+  const std::string noise = RandomBytes(19900, 5);
+  const std::string dense = Write("dense.js", noise);
+  TZelEncodedContent first = compression_.OpenFile(kGzip, dense, "text/javascript");
+  if (!first.Encoding.empty()) {
+    EXPECT_EQ(Inflate(ReadStream(*first.Stream), 31), noise);
+  }
+  for (int i = 0; i < 3; ++i) {
+    TZelEncodedContent again = compression_.OpenFile(kGzip, dense, "text/javascript");
+    EXPECT_EQ(again.Encoding, "");
+    EXPECT_EQ(ReadStream(*again.Stream), noise);
+  }
+  // Other files keep their place in the cache meanwhile.
+  const std::string small = Write("small.js", SomeText(3000));
+  const std::string* cached = Open(small);
+  compression_.OpenFile(kGzip, dense, "text/javascript");
+  compression_.OpenFile(kGzip, large, "text/javascript");
+  EXPECT_EQ(Open(small), cached);
+
+  // A changed version is tried again: now it compresses well and fits.
+  Write("dense.js", SomeText(19900));
+  fs::last_write_time(dense, fs::last_write_time(dense) + std::chrono::seconds(5));
+  TZelEncodedContent changed = compression_.OpenFile(kGzip, dense, "text/javascript");
+  EXPECT_EQ(changed.Encoding, "gzip");
+  EXPECT_EQ(Inflate(ReadStream(*changed.Stream), 31), SomeText(19900));
+  EXPECT_LE(compression_.CachedBytes(), 20000u);
 }
 
 // Concurrent first requests for one file: one thread compresses, the others get its result.

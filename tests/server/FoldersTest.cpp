@@ -69,11 +69,6 @@ TEST(Dispatcher, SessionIdOfARequest) {
   for (const auto& c : cases) {
     http::TIdHTTPRequestInfo request;
     request.UnparsedParams = c.params;
-    for (const std::string& piece : SplitString(c.params, '&')) {
-      size_t eq = piece.find('=');
-      if (eq != std::string::npos)
-        request.Params.emplace_back(UrlDecode(piece.substr(0, eq), true), UrlDecode(piece.substr(eq + 1), true));
-    }
     EXPECT_EQ(SessionIdOf(request), c.id) << c.params;
   }
 }

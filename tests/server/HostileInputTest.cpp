@@ -5,11 +5,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <random>
 #include <sys/stat.h>
 #include <thread>
 
 #include "platform/core/DateTime.h"
+#include "platform/core/Paths.h"
 #include "server/zelGUIDispatcher.h"
 #include "server/zelGUIServerStats.h"
 #include "tests/http/RawClient.h"
@@ -106,6 +108,93 @@ TEST_F(HostileInputTest, FileNamesInErrorPagesAreNotMarkup) {
   EXPECT_EQ(refused.body, "<html>Access denied: &lt;script&gt;&amp;&quot;.dll.</html>");
 }
 
+// Refusals name only what the request asked for: never the expanded path, which would name the
+// folders above the one the request started in.
+TEST_F(HostileInputTest, RefusalsNameOnlyWhatWasAskedFor) {
+  Start();
+  const std::string startFolder = std::filesystem::path(ExcludeTrailingDelimiter(root_)).filename();
+  const std::string above = std::filesystem::path(ExcludeTrailingDelimiter(temp_.Path())).filename();
+  struct Case {
+    const char* target;
+    const char* body;
+  } cases[] = {
+      {"/files/..", "<html>Access denied: ...</html>"},
+      {"/files/../..", "<html>Access denied: ...</html>"},
+      {"/files/../../..", "<html>Access denied: ...</html>"},
+      {"/files/a/../../../x.txt", "<html>Access denied: x.txt.</html>"},
+      {"/files/%3Cb%3E/../../..", "<html>Access denied: ...</html>"},
+      {"/files/../../%3Cb%3E.txt", "<html>Access denied: &lt;b&gt;.txt.</html>"},
+  };
+  for (const auto& c : cases) {
+    TestResponse r = HttpGet(port_, c.target);
+    EXPECT_EQ(r.status, 401) << c.target;
+    EXPECT_EQ(r.body, c.body) << c.target;
+    EXPECT_EQ(r.body.find(startFolder), std::string::npos) << c.target;
+    EXPECT_EQ(r.body.find(above), std::string::npos) << c.target;
+  }
+}
+
+// A link inside a served folder is followed only while its target stays inside that folder.
+TEST_F(HostileInputTest, LinksOutOfAServedFolderAreRefused) {
+  namespace fs = std::filesystem;
+  WriteSelfSignedCertificate(root_);
+  temp_.Write("root/files/sub/inside.txt", "inside");
+  temp_.Write("root/elsewhere/other.txt", "other");
+  fs::create_symlink(root_ + "key.pem", root_ + "files/.txt");
+  fs::create_symlink(root_ + "key.pem", root_ + "files/key.txt");
+  fs::create_symlink(temp_.Path() + "secret.txt", root_ + "files/secret.txt");
+  fs::create_symlink(temp_.Path() + "secret.txt", root_ + "secret-link.txt");
+  fs::create_symlink(root_ + "elsewhere", root_ + "files/away");
+  fs::create_symlink(root_ + "log", root_ + "files/logs");
+  fs::create_symlink(root_ + "files/sub/inside.txt", root_ + "files/near.txt");
+  fs::create_symlink(root_ + "files/sub", root_ + "files/subway");
+  temp_.Write("root/log/notes.txt", "log notes");
+  Start();
+  const char* refused[] = {"/files/.txt",      "/files/key.txt",      "/files/secret.txt",
+                           "/secret-link.txt", "/files/away/other.txt", "/files/logs/notes.txt"};
+  for (const char* target : refused) {
+    TestResponse r = HttpGet(port_, target);
+    EXPECT_EQ(r.status, 401) << target;
+    EXPECT_EQ(r.body.find("PRIVATE"), std::string::npos) << target;
+    EXPECT_EQ(r.body.find(kSecret), std::string::npos) << target;
+    EXPECT_EQ(r.body.find("log notes"), std::string::npos) << target;
+  }
+  // Links that stay inside their folder serve as before.
+  EXPECT_EQ(HttpGet(port_, "/files/near.txt").body, "inside");
+  EXPECT_EQ(HttpGet(port_, "/files/subway/inside.txt").body, "inside");
+  EXPECT_EQ(HttpGet(port_, "/elsewhere/other.txt").body, "other");
+}
+
+// A form body is read only where parameters are read, and only so many of its parameters: beyond
+// the bound the session path refuses the request clearly instead of splitting it all.
+TEST_F(HostileInputTest, FormBodiesWithTooManyParametersAreRefused) {
+  Start();
+  const TestHeaders form = {{"Content-Type", "application/x-www-form-urlencoded"}};
+  std::string tiny;
+  for (int i = 0; i <= 10000; ++i) tiny += "a&";  // one more than the bound
+  struct Case {
+    const char* target;
+    std::string body;
+    int status;
+    const char* answer;
+  } cases[] = {
+      {"/HandleEvent?_S_ID=x", tiny, 413, "<html>Too many request parameters (more than 10000).</html>"},
+      {"/", tiny, 413, "<html>Too many request parameters (more than 10000).</html>"},
+      {"/?" "a=1", "b=2&" + tiny, 413, "<html>Too many request parameters (more than 10000).</html>"},
+      // Just within the bound: the request goes on (no session application here).
+      {"/", tiny.substr(4), 500, "Application MainForm not found."},
+      // A file request never reads its body.
+      {"/files/hello.txt", tiny + tiny, 200, "hello"},
+  };
+  for (const auto& c : cases) {
+    TestResponse r = HttpRequest(port_, "POST", c.target, form, c.body);
+    EXPECT_EQ(r.status, c.status) << c.target;
+    EXPECT_EQ(r.body, c.answer) << c.target;
+  }
+  // The same through the query alone.
+  EXPECT_EQ(HttpGet(port_, "/?" + tiny).status, 413);
+}
+
 TEST_F(HostileInputTest, RangeArithmetic) {
   Start();
   struct Case {
@@ -124,7 +213,17 @@ TEST_F(HostileInputTest, RangeArithmetic) {
       {"bytes=--5", 200, "0123456789", ""},
       {"bytes=5-3", 416, "", "bytes */10"},
       {"bytes=10-", 416, "", "bytes */10"},
-      {"bytes=2-4,6-8", 206, "23456789", "bytes 2-9/10"},  // the end is no number: up to the last byte
+      // Several ranges are not served as multipart: the whole file.
+      {"bytes=2-4,6-8", 200, "0123456789", ""},
+      {"bytes=2-4, 6-8", 200, "0123456789", ""},
+      {"bytes=2-,6-", 200, "0123456789", ""},
+      // Only byte ranges exist; other units, or none, are ignored.
+      {"items=2-4", 200, "0123456789", ""},
+      {"lines=0-", 200, "0123456789", ""},
+      {"2-4", 200, "0123456789", ""},
+      {"bytesx=2-4", 200, "0123456789", ""},
+      {"BYTES=2-4", 206, "234", "bytes 2-4/10"},
+      {" bytes =2-4", 206, "234", "bytes 2-4/10"},
       {"=", 200, "0123456789", ""},
       {"bytes=\x01-\x02", 400, "", ""},  // control bytes in a header: a malformed request
   };

@@ -19,15 +19,22 @@ void Serve(TExtThread& session, http::THeaderList headers, std::string params = 
   session.HandleRequest(request, response);
 }
 
-// A document root with the Ext locale scripts of the given languages below GetJSPath().
+// A session whose Ext locale scripts lie in a folder of its own.
+struct TLocatedSession : TExtThread {
+  std::string folder;
+  std::string LocaleFolder() const override { return folder; }
+};
+
+// A folder with the Ext locale scripts of the given languages.
 class LanguageTest : public ::testing::Test {
  protected:
   void AddLocale(const std::string& language) {
     root.Write("ext/locale/ext-lang-" + language + ".js", "// locale");
   }
   std::string LanguageOf(const std::string& acceptLanguage) {
-    TExtThread session;
-    Serve(session, {{"Accept-Language", acceptLanguage}, {"Document-Root", root.Path()}});
+    TLocatedSession session;
+    session.folder = root.Path() + "ext/locale/";
+    Serve(session, {{"Accept-Language", acceptLanguage}});
     return session.FLanguage;
   }
   test::TempFolder root;
@@ -56,15 +63,23 @@ TEST_F(LanguageTest, WithoutTheLocaleScriptOnlyTheLanguageRemains) {
 TEST_F(LanguageTest, TheLanguageIsDecidedOnceAndLocaleFolderCanBeMovedByASubclass) {
   test::TempFolder extRoot;
   extRoot.Write("locale/ext-lang-pt_BR.js", "// locale");
-  struct TLocatedSession : TExtThread {
-    std::string folder;
-    std::string LocaleFolder() const override { return folder; }
-  } session;
+  TLocatedSession session;
   session.folder = extRoot.Path() + "locale/";
   Serve(session, {{"Accept-Language", "pt-br"}});
   EXPECT_EQ(session.FLanguage, "pt_BR");
   Serve(session, {{"Accept-Language", "de-de"}});
   EXPECT_EQ(session.FLanguage, "pt_BR");
+}
+
+// The request chooses no folder to look in: a DOCUMENT_ROOT header (any spelling) is not a place
+// the server's files lie.
+TEST_F(LanguageTest, TheRequestNamesNoLocaleFolder) {
+  AddLocale("de_DE");
+  for (const char* header : {"Document-Root", "DOCUMENT_ROOT", "Document_Root"}) {
+    TExtThread session;
+    Serve(session, {{"Accept-Language", "de-de"}, {header, root.Path()}});
+    EXPECT_EQ(session.FLanguage, "de") << header;
+  }
 }
 
 TEST(BrowserFactsTest, TheFirstBrowserNamedInTheUserAgentDecides) {

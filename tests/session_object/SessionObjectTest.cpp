@@ -61,11 +61,6 @@ http::TIdHTTPRequestInfo PageRequest(const std::string& params = {}, http::THead
   request.Document = "/";
   request.UnparsedParams = params;
   request.RawHeaders = std::move(headers);
-  for (const std::string& pair : SplitString(params, '&')) {
-    if (pair.empty()) continue;
-    const size_t eq = pair.find('=');
-    request.Params.emplace_back(pair.substr(0, eq), eq == std::string::npos ? "" : pair.substr(eq + 1));
-  }
   return request;
 }
 
@@ -145,7 +140,7 @@ TEST_F(SessionObjectTest, TheFirstRequestMakesApplicationAndMainModuleAndShowsTh
   Serve(PageRequest("a=1&b=x%20y", {{"User-Agent", "Mozilla/4.0 (compatible; MSIE 8.0)"}}));
   ASSERT_NE(s.Application(), nullptr);
   EXPECT_EQ(CurrentApplication(), s.Application());
-  EXPECT_EQ(s.Application()->StartParams, (std::vector<std::string>{"a=1", "b=x%20y"}));
+  EXPECT_EQ(s.Application()->StartParams, (std::vector<std::string>{"a=1", "b=x y"}));  // decoded
   EXPECT_TRUE(s.FIsIE);
   EXPECT_EQ(log_.created, 1);
   EXPECT_EQ(log_.shown, std::vector<std::string>{"TMainForm"});
@@ -242,9 +237,7 @@ TEST_F(SessionObjectTest, TheRecordFileStaysInTheRecordsFolder) {
   } cases[] = {{"..%2F..%2Fx", "x.urc"}, {"..\\..\\y.txt", "y.txt"}, {"c:z", "z.urc"}};
   for (const auto& c : cases) {
     TTestSession& s = NewSession();
-    auto request = PageRequest("_SREC=1&_S_ID=secret&_FNAME=x");
-    request.Params.back().second = UrlDecode(c.name, false);
-    Serve(request);
+    Serve(PageRequest(std::string("_SREC=1&_S_ID=secret&_FNAME=") + c.name));
     EXPECT_EQ(s.FRecordFile, records + c.file) << c.name;
   }
   // "..": no name at all, so the module name and the time name the file.

@@ -183,6 +183,25 @@ TEST_F(PageTest, LocaleScriptOnlyForOtherLanguages) {
   EXPECT_EQ(session_->BuildPage("").find(locale), std::string::npos);
 }
 
+// The locale scripts are looked up in the server's own Ext folder, whatever the request says.
+TEST_F(PageTest, LocaleScriptsAreLookedUpInTheServersExtFolder) {
+  EXPECT_EQ(session_->LocaleFolder(), root_ + "ext/locale/");
+  temp_.Write("root/ext/locale/ext-lang-de_DE.js", "// locale");
+  temp_.Write("elsewhere/ext/locale/ext-lang-fr_CA.js", "// locale");
+  auto languageOf = [&](const std::string& acceptLanguage) {
+    TPageSession session;
+    http::TIdHTTPRequestInfo request;
+    request.Document = "/";
+    request.RawHeaders = {{"Accept-Language", acceptLanguage}, {"Document-Root", temp_.Path() + "elsewhere"}};
+    session.FCurrentRequest = &request;
+    session.TExtThread::BeforeHandleRequest();
+    session.FCurrentRequest = nullptr;
+    return session.FLanguage;
+  };
+  EXPECT_EQ(languageOf("de-de"), "de_DE");
+  EXPECT_EQ(languageOf("fr-ca"), "fr");
+}
+
 TEST_F(PageTest, SettingsScriptFollowsTheSettings) {
   struct Case {
     const char* lines;
