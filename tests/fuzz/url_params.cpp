@@ -19,7 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   request.PostBody = f[3];
   http::FillHeadFields(request);
   http::FillParams(request);
-  for (const auto& [name, value] : request.Params) {
+  const http::TRequestParams& requestParams = request.Params();
+  for (size_t i = 0; i < requestParams.Count(); ++i) {
+    const auto [name, value] = requestParams.Decoded(i);
     (void)DecodeParam(value);
     (void)ParamToVariant(value);
   }
@@ -30,11 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Decoding gives back exactly what encoding was given, with and without "+" as a blank.
   ZEL_FUZZ_CHECK(UrlDecode(UrlEncode(text), false) == text, text);
   ZEL_FUZZ_CHECK(UrlDecode(UrlEncode(text), true) == text, text);
-  ZEL_FUZZ_CHECK(PercentDecode(URLPathEncode(text)) == text, text);
+  // The marker characters U+0001 to U+0005 never come from outside: the percent decoder drops them.
+  ZEL_FUZZ_CHECK(PercentDecode(URLPathEncode(text)) == RemoveMarkers(text), text);
   // Decoding never grows the text; the two percent decoders agree.
   const std::string decoded = UrlDecode(text, true);
   ZEL_FUZZ_CHECK(decoded.size() <= text.size(), text);
-  ZEL_FUZZ_CHECK(PercentDecode(text) == UrlDecode(text, false), text);
+  ZEL_FUZZ_CHECK(PercentDecode(text) == RemoveMarkers(UrlDecode(text, false)), text);
   // A parameter as text is well-formed UTF-8 without zero-width spaces, in every character set.
   for (std::string_view charset : {"", "utf-8", "iso-8859-1", "windows-1252"}) {
     const std::string param = DecodeParam(text, charset);
