@@ -93,11 +93,6 @@ std::string URLPathEncode(std::string_view S) {
   return r;
 }
 
-std::string RemoveMarkers(std::string_view S) {
-  std::string r(S);
-  std::erase_if(r, [](char c) { return c >= '\x01' && c <= '\x05'; });
-  return r;
-}
 
 std::string PercentDecode(std::string_view Bytes) { return RemoveMarkers(UrlDecode(Bytes, false)); }
 

@@ -31,8 +31,6 @@ std::string PercentDecode(std::string_view Bytes);
 // ("utf-8" when empty; also "iso-8859-1"/"latin1"/"us-ascii"/"windows-1252"), returned as UTF-8
 // without any U+200B. Malformed UTF-8 becomes U+FFFD.
 std::string DecodeParam(std::string_view S, std::string_view CharSet = {});
-// Every internal marker character (U+0001 to U+0005) removed.
-std::string RemoveMarkers(std::string_view S);
 // U+0003 tag U+0003 value: tag "b" a Boolean, tag "d" a date-time from yyyymmdd[hhnnss] (0 when
 // malformed); anything else the string itself.
 TJSValue ParamToVariant(std::string_view S);

@@ -64,10 +64,7 @@ std::string RealOrExpanded(const std::string& path) {
 
 // Decoded request text for application code: without zero-width blanks, and without the characters
 // U+0001 to U+0005, which the JS model uses as internal markers and which never come from outside.
-std::string RequestText(std::string text) {
-  std::erase_if(text, [](char c) { return c >= '\x01' && c <= '\x05'; });
-  return ReplaceAll(text, "\u200B", "");
-}
+std::string RequestText(std::string_view text) { return ReplaceAll(RemoveMarkers(text), "\u200B", ""); }
 
 // A place at the MaxRequests gate, counted as a session request in progress while held.
 class TRequestAdmission final : public IZelRequestAdmission {

@@ -231,6 +231,12 @@ std::string HtmlEscape(std::string_view s) {
   return r;
 }
 
+std::string RemoveMarkers(std::string_view s) {
+  std::string r(s);
+  std::erase_if(r, [](char c) { return c >= '\x01' && c <= '\x05'; });
+  return r;
+}
+
 std::string JSStringEscape(std::string_view s) {
   std::string r;
   r.reserve(s.size());

@@ -46,6 +46,8 @@ std::string HtmlEscape(std::string_view s);
 // Text safe inside a quoted JavaScript string within a script block: quotes, backslashes, "<", ">"
 // and control characters become \xNN escapes, so the text can end neither the string nor the block.
 std::string JSStringEscape(std::string_view s);
+// Every internal marker character (U+0001 to U+0005, which the JS model's text uses) removed.
+std::string RemoveMarkers(std::string_view s);
 // At most maxChars characters of UTF-8 text (never a character cut in two); longer text is cut
 // and ends with "...". For request text echoed in messages.
 std::string ShortenText(std::string_view s, size_t maxChars);
