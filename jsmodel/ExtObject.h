@@ -29,7 +29,7 @@ namespace zel {
 
 class TExtObjectList;
 class TExtFunction;
-class TZelComponent;  // the framework component that owns a mirror (component model)
+class TComponent;     // the framework component that owns a mirror (component model)
 
 // Receives a mirror's browser events instead of HandleJSEvent.
 using TExtHandleEventIntercept = std::function<void(TExtObject* sender, const std::string& eventName)>;
@@ -144,7 +144,7 @@ class TExtObject {
   std::string FExtClassName;
   TExtObjectList* FOwnerList = nullptr;
   bool FIsMobile = false;
-  TZelComponent* FAttachedComponent = nullptr;
+  TComponent* FAttachedComponent = nullptr;
   bool FCreated = false;
   bool FJSAutoDestroy = false;
   bool FHasStatement = false;    // FJSName holds a statement expression

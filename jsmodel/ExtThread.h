@@ -8,6 +8,8 @@
 // with TSessionScope for the time a thread serves a request.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -94,6 +96,10 @@ class TExtThread : public TIdExtSession {
   std::string FLanguage;
   std::vector<std::pair<std::string, std::string>> JSReturns;  // placeholder -> expression
   uint32_t Sequence = 0;
+  // Components: creation sequence numbers of the session's controls, and the request for one more
+  // render pass (a component appeared or went away while a form rendered).
+  std::atomic<uint32_t> FCreateCounter{0};
+  bool FReRenderRequest = false;
   TBrowser FBrowser = TBrowser::brUnknown;
   std::string CharSet = "utf-8";
   bool HTMLQuirksMode = false;

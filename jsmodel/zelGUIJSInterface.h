@@ -17,7 +17,7 @@
 
 namespace zel {
 
-class TZelComponent;  // the framework component (component model)
+class TComponent;     // the framework component (a platform component: a control or not)
 class TZelStrings;    // the event parameter list handed to handlers (component model)
 
 // A method of some object, called as Handler(This, EventName, Params). Two handlers are equal when
@@ -58,7 +58,12 @@ class TZelJSEvent {
   const void* FId = nullptr;
 };
 
-// What the helper needs of its controller (the component that owns it).
+// What the helper needs of its controller (the component that owns it): one interface of 12
+// operations, implemented by every framework component and control (TZelComponent, TZelControl):
+// identity for messages (name, class), the default mirror, the configuring state, the web flag,
+// the event extras (extra parameters, per-event statement and parameters, asynchronous requests),
+// the component itself and the intercept its adopted mirrors route their events through, and the
+// name of the form its client objects are registered in.
 class IZelCommon {
  public:
   virtual ~IZelCommon() = default;
@@ -74,8 +79,9 @@ class IZelCommon {
   virtual bool IsWebComponent() const = 0;
   // Expression appended to every event request of the component ("&"+_S_ID or _gv_(form)).
   virtual std::string GetEventExtraParams() const = 0;
-  // The controller as a component: becomes FAttachedComponent of adopted mirrors.
-  virtual TZelComponent* GetComponent() const = 0;
+  // The controller as a platform component (a control is one too): becomes FAttachedComponent of
+  // adopted mirrors.
+  virtual TComponent* GetComponent() const = 0;
   // Receives the events of mirrors adopted with JSHackObject.
   virtual TExtHandleEventIntercept GetEventIntercept() = 0;
   virtual std::string GetOwnerFormName() const = 0;

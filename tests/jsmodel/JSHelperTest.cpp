@@ -33,7 +33,7 @@ class TFakeComponent : public IZelCommon {
   bool IsConfiguring() const override { return false; }
   bool IsWebComponent() const override { return FWeb; }
   std::string GetEventExtraParams() const override { return "\"&\"+_S_ID"; }
-  TZelComponent* GetComponent() const override { return nullptr; }
+  TComponent* GetComponent() const override { return nullptr; }
   TExtHandleEventIntercept GetEventIntercept() override {
     return [this](TExtObject*, const std::string& name) { Intercepted = name; };
   }
