@@ -215,11 +215,8 @@ const TClassInfo& TZelComponent::StaticClassInfo() {
 
 void TZelComponent::SetJSComponent(TExtObject* mirror) {
   FJSComponent = mirror;
-  if (mirror && IsWeb()) {
-    mirror->FAttachedComponent = this;
-    mirror->FHandleEventIntercept = GetEventIntercept();
-    mirror->FAsyncCall = GetAsyncRequest();
-  }
+  // Its events come here; the placement markers follow its creation code.
+  if (mirror && IsWeb()) FHelper->JSHackObject(mirror);
 }
 
 IZelOwnerForm* TZelComponent::OwnerForm() const { return FindOwnerForm(this); }
@@ -295,15 +292,21 @@ void TZelControl::InstallMainObject(std::string_view extClass, TMirrorFactory ne
 TZelControl::~TZelControl() {
   FDestroying = true;
   // Owned components go first, while this control is still whole (they may be its children).
-  while (ComponentCount() > 0) RemoveComponent(*Components(ComponentCount() - 1)).reset();
+  // Their client objects go with this control's own, so they send nothing.
+  while (ComponentCount() > 0) {
+    TComponent* owned = Components(ComponentCount() - 1);
+    if (auto* control = dynamic_cast<TZelControl*>(owned)) control->FParentDestroying = true;
+    RemoveComponent(*owned).reset();
+  }
 
   TZelContainer* parent = ParentContainer();
   FParentDestroying = FParentDestroying || (parent && parent->Destroying());
-  if (parent && !FParentDestroying) {
-    parent->DetachChild(*this, false);
-  }
+  TExtContainer* inner = parent && !FParentDestroying ? parent->InnerContainer() : nullptr;
+  if (parent && !FParentDestroying) parent->DetachChild(*this, false);
   TExtThread* session = CurrentSession();
-  IZelOwnerForm* form = OwnerForm();
+  if (inner && JSComponent() && session && IsWeb()) JSCall("remove", {JSComponent(), false}, inner);
+  // Looked up again: a cached form may be the owner that is being destroyed.
+  IZelOwnerForm* form = FParentDestroying ? nullptr : FindOwnerForm(this);
   const bool selfForm = dynamic_cast<IZelOwnerForm*>(this) != nullptr;
   const bool destroyOnClient = session && IsWeb() && !FParentDestroying &&
                                ((!FCreatePending && !selfForm && form && form->IsJSForm()) || FManualDestroy);
@@ -908,12 +911,13 @@ void TZelControl::ConfigWidth(int width) { JSConfig("width", {width}); }
 void TZelControl::ConfigHeight(int height) { JSConfig("height", {height}); }
 
 void TZelControl::SendBounds(const TZelBounds& oldBounds, const TZelBounds& newBounds) {
+  const TZelBounds old = oldBounds;  // oldBounds may be FLastSent itself
   FLastSent = newBounds;
   TExtComponent* main = JSComponent();
   if (FCreatePending || !main) return;
   const TZelContainer* parent = ParentContainer();
   const bool open = main->IsDeclaredInResponse();
-  if (newBounds.Width != oldBounds.Width || newBounds.Height != oldBounds.Height || FForceSize) {
+  if (newBounds.Width != old.Width || newBounds.Height != old.Height || FForceSize) {
     const bool sendWidth = !FIgnoreWidth, sendHeight = !FIgnoreHeight;
     if (open) {
       if (sendWidth) ConfigWidth(newBounds.Width);
@@ -923,7 +927,7 @@ void TZelControl::SendBounds(const TZelBounds& oldBounds, const TZelBounds& newB
                                         (sendHeight ? std::to_string(newBounds.Height) : "undefined")));
     }
   }
-  if ((newBounds.Left != oldBounds.Left || newBounds.Top != oldBounds.Top || FForcePosition) &&
+  if ((newBounds.Left != old.Left || newBounds.Top != old.Top || FForcePosition) &&
       !(parent && parent->SuppressesChildPositions())) {
     int x = newBounds.Left, y = newBounds.Top;
     AdjustPosition(x, y);

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "components/zelGUIBaseClasses.h"
@@ -434,6 +435,12 @@ class TZelControl : public TZelGUIBaseControl, public TZelJSForwarder, public IZ
   mutable IZelOwnerForm* FOwnerForm = nullptr;
   mutable bool FOwnerFormKnown = false;
 };
+
+// Makes a component of class T owned by owner (which frees it): NewComponent<TZelButton>(*this).
+template <class T, class... A>
+T& NewComponent(TComponent& owner, A&&... args) {
+  return owner.Insert(std::make_unique<T>(&owner, std::forward<A>(args)...));
+}
 
 // Records the event being handled on this thread: the control, its client object and the event
 // name; a handler that frees the control marks it. Scopes nest (an event handled inside a handler).

@@ -114,13 +114,12 @@ void TZelControl::ConfigureLayout() {
     TExtContainer* inner = parent->InnerContainer();
     if ((layout != "border" || lc.Region().empty()) && inner &&
         !ContainsText(inner->EffectiveClassName(), "container.Container")) {
-      inner->JSCode(RemoveNameDelimiters(inner->FJSName) + ".remove(" + RemoveNameDelimiters(main->FJSName) +
-                    ",false);");
+      JSCall("remove", {main, false}, inner);
       if (align == alTop || align == alBottom)
         FIgnoreWidth = true;
       else
         FIgnoreHeight = true;
-      inner->JSCode(RemoveNameDelimiters(inner->FJSName) + ".addDocked(" + RemoveNameDelimiters(main->FJSName) + ");");
+      JSCall("addDocked", {main}, inner);
     }
   }
   if (layout == "fit") {
@@ -217,12 +216,11 @@ void TZelContainer::AttachChild(TZelControl& child) {
 }
 
 void TZelContainer::DetachChild(TZelControl& child, bool hasNewParent) {
-  if (!IsWeb() || !child.IsWeb() || child.Destroying()) return;
+  if (!IsWeb() || !child.IsWeb()) return;
   TExtContainer* inner = InnerContainer();
   TExtComponent* object = child.JSComponent();
-  if (!hasNewParent && inner && object && !Destroying()) {
-    inner->JSCode(RemoveNameDelimiters(inner->FJSName) + ".remove(" + RemoveNameDelimiters(object->FJSName) +
-                  ",false);");
+  if (!child.Destroying() && !hasNewParent && inner && object && !Destroying()) {
+    JSCall("remove", {object, false}, inner);
     child.JSCall("hide", std::string_view());
     child.FHideByDetach = true;
   }

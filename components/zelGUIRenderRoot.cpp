@@ -48,13 +48,7 @@ void TZelRenderRoot::EmitCreateScripts() {
   TZelCustomContainerPanel::EmitCreateScripts();
 }
 
-void TZelRenderRoot::UpdatePending() {
-  if (FTabOrderChanged) RecomputeTabOrder();
-  TZelCustomContainerPanel::UpdatePending();
-}
-
 void TZelRenderRoot::AfterRender() {
-  if (FTabOrderChanged) RecomputeTabOrder();
   TZelCustomContainerPanel::AfterRender();
   if (JSComponent()) JSCall("render", std::string_view("document.body"));
 }

@@ -33,6 +33,8 @@ class TZelRenderRoot : public TZelCustomContainerPanel, public IZelOwnerForm {
 
   // The "_fp_" text of the last event.
   const std::string& PostedValues() const { return FPostedValues; }
+  // A tab order changed since the last RecomputeTabOrder (the forms layer recomputes at once).
+  bool TabOrderChangedSinceRecompute() const { return FTabOrderChanged; }
   // Effective tab indexes from TabOrder: depth first through the parent tree, children in
   // TabOrder (unset ones after, in child order); controls that are not tab stops and containers
   // get none.
@@ -40,7 +42,6 @@ class TZelRenderRoot : public TZelCustomContainerPanel, public IZelOwnerForm {
 
  protected:
   void EmitCreateScripts() override;
-  void UpdatePending() override;
   void AfterRender() override;
 
  private:
