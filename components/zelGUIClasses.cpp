@@ -99,6 +99,18 @@ IZelOwnerForm* FindOwnerForm(const TComponent* component) {
   return nullptr;
 }
 
+void FreeComponent(TComponent* component) {
+  if (!component) return;
+  if (TComponent* owner = component->Owner()) {
+    for (size_t i = 0; i < owner->ComponentCount(); ++i)
+      if (owner->Components(i) == component) {
+        owner->RemoveComponent(*component).reset();
+        return;
+      }
+  }
+  delete component;
+}
+
 std::string BorderCSS(int style) {
   switch (style) {
     case ubsNone: return "none";
@@ -275,6 +287,7 @@ TZelControl::TZelControl(TComponent* owner, std::string_view extClass, TMirrorFa
   FCreationSequence = NextCreationSequence();
   FCursorElement = "el";
   InstallMainObject(extClass, newMirror);
+  OwnerForm();
 }
 
 void TZelControl::InstallMainObject(std::string_view extClass, TMirrorFactory newMirror) {
@@ -305,8 +318,9 @@ TZelControl::~TZelControl() {
   if (parent && !FParentDestroying) parent->DetachChild(*this, false);
   TExtThread* session = CurrentSession();
   if (inner && JSComponent() && session && IsWeb()) JSCall("remove", {JSComponent(), false}, inner);
-  // Looked up again: a cached form may be the owner that is being destroyed.
-  IZelOwnerForm* form = FParentDestroying ? nullptr : FindOwnerForm(this);
+  // The form found at construction: by now the owner may have handed this control back. When the
+  // form itself goes, its controls were marked above (FParentDestroying).
+  IZelOwnerForm* form = FParentDestroying ? nullptr : OwnerForm();
   const bool selfForm = dynamic_cast<IZelOwnerForm*>(this) != nullptr;
   const bool destroyOnClient = session && IsWeb() && !FParentDestroying &&
                                ((!FCreatePending && !selfForm && form && form->IsJSForm()) || FManualDestroy);
@@ -403,11 +417,6 @@ void TZelControl::SetParent(TControl* parent) {
   if (oldParent && IsWeb()) oldParent->DetachChild(*this, parent != nullptr);
   TZelGUIBaseControl::SetParent(parent);
   if (auto* container = ParentContainer(); container && IsWeb()) container->AttachChild(*this);
-}
-
-void TZelControl::SetName(const std::string& name) {
-  TZelGUIBaseControl::SetName(name);
-  FOwnerFormKnown = false;
 }
 
 void TZelControl::SetVisible(bool value) {

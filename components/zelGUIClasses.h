@@ -211,7 +211,6 @@ class TZelControl : public TZelGUIBaseControl, public TZelJSForwarder, public IZ
 
   // --- Properties (the setters follow the configuring-or-rendered rule)
   void SetParent(TControl* parent) override;
-  void SetName(const std::string& name) override;
   void SetVisible(bool value) override;
   void SetEnabled(bool value) override;
   void SetColor(TColor value) override;
@@ -441,6 +440,10 @@ template <class T, class... A>
 T& NewComponent(TComponent& owner, A&&... args) {
   return owner.Insert(std::make_unique<T>(&owner, std::forward<A>(args)...));
 }
+
+// Frees a component through its owner (or directly when it has none). A handler may free its own
+// control this way: the dispatch of that event then ends.
+void FreeComponent(TComponent* component);
 
 // Records the event being handled on this thread: the control, its client object and the event
 // name; a handler that frees the control marks it. Scopes nest (an event handled inside a handler).

@@ -9,6 +9,7 @@
 
 #include "components/zelGUIRenderRoot.h"
 #include "jsmodel/ExtThread.h"
+#include "jsmodel/ZelJSText.h"
 #include "tests/jsmodel/NodeCheck.h"
 
 namespace zel::test {
@@ -58,6 +59,8 @@ class ComponentModelTest : public ::testing::Test {
     return container;
   }
   static TZelBounds Bounds(const TControl& c) { return {c.Left(), c.Top(), c.Width(), c.Height()}; }
+  // The JavaScript name of the control's main object as the answer shows it.
+  static std::string ObjectName(const TZelControl& c) { return RemoveNameDelimiters(c.JSComponent()->FJSName); }
 
   TExtThread session;
   TSessionScope scope;
