@@ -96,6 +96,7 @@ const TClassInfo& TControl::StaticClassInfo() {
           .Object("Constraints", &T::Constraints)
           .Bool("AlignWithMargins", &T::AlignWithMargins, &T::SetAlignWithMargins, false)
           .Object("Margins", &T::Margins)
+          .Object("Padding", &T::Padding)
           .Enum("Align", &T::Align, &T::SetAlign, alNone,
                 {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient", "alCustom"})
           .Set("Anchors", &T::Anchors, &T::SetAnchors, TAnchors{akLeft, akTop}, {"akLeft", "akTop", "akRight", "akBottom"})
