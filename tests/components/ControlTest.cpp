@@ -249,6 +249,10 @@ TEST(ControlAlign, DocksChildrenInsideA400x300Parent) {
        0,
        {{alLeft, Box(0, 0, 350, 10)}, {alClient, Box(0, 0, 1, 1), true, false, 0, 100}},
        {Box(0, 0, 350, 300), Box(350, 0, 100, 300)}},
+      {"docked sizes larger than the parent leave the client no width",
+       0,
+       {{alLeft, Box(0, 0, 300, 10)}, {alRight, Box(0, 0, 200, 10)}, {alClient, Box(0, 0, 1, 1)}},
+       {Box(0, 0, 300, 300), Box(200, 0, 200, 300), Box(300, 0, 0, 300)}},
   };
   for (const AlignCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -276,6 +280,34 @@ TEST(ControlAlign, DocksChildrenInsideA400x300Parent) {
     parent.EnableAlign();
     for (size_t i = 0; i < children.size(); ++i) EXPECT_EQ(children[i]->BoundsRect(), c.expected[i]) << "child " << i;
   }
+}
+
+TEST(ControlBounds, ConstraintsLimitEverySize) {
+  const struct {
+    int minWidth, maxWidth, minHeight, maxHeight;
+    TRect asked, stored;
+  } cases[] = {
+      {0, 0, 0, 0, Box(1, 2, 500, 400), Box(1, 2, 500, 400)},    // 0: no limit
+      {0, 100, 0, 50, Box(1, 2, 500, 400), Box(1, 2, 100, 50)},  // cut to the maximum
+      {60, 0, 30, 0, Box(1, 2, 10, 5), Box(1, 2, 60, 30)},       // raised to the minimum
+      {80, 50, 0, 0, Box(0, 0, 70, 10), Box(0, 0, 80, 10)},      // the minimum wins over a smaller maximum
+  };
+  for (const auto& c : cases) {
+    Tree t;
+    auto& control = t.Add<TTestLabel>(nullptr);
+    control.Constraints().SetMinWidth(c.minWidth);
+    control.Constraints().SetMaxWidth(c.maxWidth);
+    control.Constraints().SetMinHeight(c.minHeight);
+    control.Constraints().SetMaxHeight(c.maxHeight);
+    control.SetBounds(c.asked.Left, c.asked.Top, c.asked.Width(), c.asked.Height());
+    EXPECT_EQ(control.BoundsRect(), c.stored);
+  }
+  // A new limit applies to the current size at once.
+  Tree t;
+  auto& control = t.Add<TTestLabel>(nullptr);
+  control.SetBounds(0, 0, 300, 200);
+  control.Constraints().SetMaxWidth(120);
+  EXPECT_EQ(control.BoundsRect(), Box(0, 0, 120, 200));
 }
 
 TEST(ControlAlign, RealignsWhenAChildChangesAndWaitsWhileDisabled) {
