@@ -109,6 +109,10 @@ void TComponent::Notification(TComponent* component, TOperation operation) {
 
 void TComponent::Loaded() {}
 
+void TComponent::GetChildren(std::vector<const TComponent*>& children, const TComponent& root) const {
+  for (const auto& c : components_) children.push_back(c.get());
+}
+
 void TComponent::EndLoading() {
   state_.Exclude(csLoading);
   Loaded();

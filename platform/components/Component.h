@@ -76,6 +76,9 @@ class TComponent : public TPersistent {
   // The reader calls this for a child block with the component of the enclosing block (the
   // description's root for top-level children). Controls override it to set their parent.
   virtual void SetParentComponent(TComponent* parent) {}
+  // The components the writer nests in this component's block when `root` is written; the base
+  // gives every owned component.
+  virtual void GetChildren(std::vector<const TComponent*>& children, const TComponent& root) const;
 
  protected:
   // Another component is inserted into or removed from this owner, or a free-notification peer is

@@ -66,7 +66,7 @@ TComponent& TZelReader::ReadChild(TComponent& enclosing, const TDescObject& bloc
   }
   component->BeginLoading();
   loaded_.push_back(component);
-  component->SetParentComponent(&enclosing);
+  AtLine(block.Line, "invalid parent of " + block.Name, [&] { component->SetParentComponent(&enclosing); });
   ReadObject(*component, block);
   return *component;
 }

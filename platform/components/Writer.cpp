@@ -81,7 +81,9 @@ class Writer {
   void WriteObject(const TComponent& c, int indent) {
     Line(indent, "object " + (c.Name().empty() ? c.ClassName() : c.Name() + ": " + c.ClassName()));
     WriteProperties(c, "", indent + 1);
-    for (size_t i = 0; i < c.ComponentCount(); ++i) WriteObject(*c.Components(i), indent + 1);
+    std::vector<const TComponent*> children;
+    c.GetChildren(children, root_);
+    for (const TComponent* child : children) WriteObject(*child, indent + 1);
     Line(indent, "end");
   }
 

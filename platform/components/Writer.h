@@ -1,7 +1,8 @@
 // Writing a component back as a description, in the shape the reader reads: the root's published
 // properties that differ from their defaults (nested objects as dotted names, collections as
 // <item ... end>, lists, sets, binary data), bound event method names, references by name, then a
-// block for every owned component, each with its own properties.
+// block for every component the object nests (GetChildren: by default every owned component; a
+// control nests the controls it parents), each with its own properties.
 #pragma once
 
 #include <string>
