@@ -326,6 +326,93 @@ std::string TZelMonitoredKeys::ToJson() const {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Cell attributes
+
+const TClassInfo& TZelCellStyle::StaticClassInfo() {
+  static const TClassInfo info = TClassBuilder<TZelCellStyle>("TZelCellStyle", TPersistent::StaticClassInfo())
+                                     .String("Cls", &TZelCellStyle::Cls, &TZelCellStyle::SetCls, "")
+                                     .String("Padding", &TZelCellStyle::Padding, &TZelCellStyle::SetPadding, "")
+                                     .String("Style", &TZelCellStyle::Style, &TZelCellStyle::SetStyle, "")
+                                     .Build();
+  return info;
+}
+
+void TZelCellStyle::Changed() {
+  if (OnChange) OnChange();
+}
+
+void TZelCellStyle::SetCls(const std::string& value) {
+  cls_ = value;
+  Changed();
+}
+
+void TZelCellStyle::SetPadding(const std::string& value) {
+  padding_ = value;
+  Changed();
+}
+
+void TZelCellStyle::SetStyle(const std::string& value) {
+  style_ = value;
+  Changed();
+}
+
+void TZelCellStyle::Clear() {
+  cls_.clear();
+  padding_.clear();
+  style_.clear();
+}
+
+TZelCellAttribs::TZelCellAttribs(bool web) : web_(web) {
+  font_.OnChange = [this](TFont&) {
+    if (web_) modified_ = true;
+  };
+  style_.OnChange = [this] { modified_ = true; };
+}
+
+void TZelCellAttribs::SetColor(TColor value) {
+  color_ = value;
+  modified_ = true;
+}
+
+void TZelCellAttribs::SetDefaultColor(TColor value) {
+  defaultColor_ = value;
+  modified_ = true;
+}
+
+void TZelCellAttribs::Clear() {
+  color_ = defaultColor_;
+  const TFont defaults;
+  font_.Assign(defaults);
+  font_.ClearChanged();
+  style_.Clear();
+  modified_ = false;
+}
+
+namespace {
+
+// Text inside a single-quoted JavaScript string.
+std::string SingleQuoted(std::string_view text) { return ReplaceAll(EscapeJS(text), "'", "\\'"); }
+
+}  // namespace
+
+std::string TZelCellAttribs::GetAsString() const {
+  if (!web_) return {};
+  std::string r = "{";
+  if (color_ != defaultColor_) r += "b:'" + ColorToCSS(color_) + "',";
+  if (font_.Changed()) {
+    if (font_.Color() != -1) r += "fc:'" + ColorToCSS(font_.Color()) + "',";
+    r += "ft:'" + SingleQuoted(font_.CSSText(false, false, false, false)) + "',";
+  }
+  std::string css = style_.Padding().empty() ? std::string() : "padding:" + style_.Padding() + ";";
+  css += style_.Style();
+  if (!css.empty() && css.back() == ';') css.pop_back();
+  if (!css.empty()) r += "fs:'" + SingleQuoted(css) + "',";
+  if (!style_.Cls().empty()) r += "fcls:'" + SingleQuoted(style_.Cls()) + "',";
+  RemoveTrailingComma(r);
+  return r + "}";
+}
+
+// ---------------------------------------------------------------------------------------------
 // TZelPicture
 
 const TClassInfo& TZelPicture::StaticClassInfo() {

@@ -243,6 +243,67 @@ class TZelMonitoredKeys : public TPersistent {
   TCollectionOf<TZelMonitoredKeyItem> keys_;
 };
 
+// The CSS of a grid cell: a class, a padding and style text.
+class TZelCellStyle : public TPersistent {
+ public:
+  static const TClassInfo& StaticClassInfo();
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+  const std::string& Cls() const { return cls_; }
+  void SetCls(const std::string& value);
+  const std::string& Padding() const { return padding_; }
+  void SetPadding(const std::string& value);
+  const std::string& Style() const { return style_; }
+  void SetStyle(const std::string& value);
+  void Clear();
+
+  // Called by every setter.
+  std::function<void()> OnChange;
+
+ private:
+  void Changed();
+
+  std::string cls_, padding_, style_;
+};
+
+// The attributes of one grid cell that a grid's draw handler may set: background colour, font and
+// style. Every setter marks the attributes modified; so does a font change in web mode.
+class TZelCellAttribs {
+ public:
+  explicit TZelCellAttribs(bool web);
+  TZelCellAttribs(const TZelCellAttribs&) = delete;
+  TZelCellAttribs& operator=(const TZelCellAttribs&) = delete;
+
+  bool Web() const { return web_; }
+  TColor Color() const { return color_; }
+  void SetColor(TColor value);
+  // The background colour that needs no attribute (clNone unless set).
+  TColor DefaultColor() const { return defaultColor_; }
+  void SetDefaultColor(TColor value);
+  TZelFont& Font() { return font_; }
+  const TZelFont& Font() const { return font_; }
+  TZelCellStyle& Style() { return style_; }
+  const TZelCellStyle& Style() const { return style_; }
+  bool Modified() const { return modified_; }
+  void SetModified(bool value) { modified_ = value; }
+
+  // Back to the default colour, the default font (change flags cleared), no style, not modified.
+  void Clear();
+
+  // The object the client's cell renderer reads, e.g. {b:'#FF0000',ft:'bold 11px Tahoma'}: "b" the
+  // background (when not the default), "fc"/"ft" the font colour and text (when the font changed),
+  // "fs" padding and style, "fcls" the class; "{}" when there is nothing to say, "" outside web mode.
+  std::string GetAsString() const;
+
+ private:
+  bool web_;
+  TColor color_ = clNone;
+  TColor defaultColor_ = clNone;
+  TZelFont font_;
+  TZelCellStyle style_;
+  bool modified_ = false;
+};
+
 // An image for image-bearing controls: a picture resource name or a URL.
 class TZelPicture : public TPersistent {
  public:

@@ -96,6 +96,7 @@ const TClassInfo& TControl::StaticClassInfo() {
           .Object("Constraints", &T::Constraints)
           .Bool("AlignWithMargins", &T::AlignWithMargins, &T::SetAlignWithMargins, false)
           .Object("Margins", &T::Margins)
+          .Object("Padding", &T::Padding)
           .Enum("Align", &T::Align, &T::SetAlign, alNone,
                 {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient", "alCustom"})
           .Set("Anchors", &T::Anchors, &T::SetAnchors, TAnchors{akLeft, akTop}, {"akLeft", "akTop", "akRight", "akBottom"})
@@ -160,8 +161,8 @@ void TControl::SetParent(TControl* parent) {
   RecordAnchorBase();
   if (parentFont_) AdoptParentFont();
   if (parentColor_) AdoptParentColor();
-  if (parentShowHint_) AdoptParentShowHint();
-  if (parentRTL_) AdoptParentRTL();
+  if (parentShowHint_) AdoptParentFlag(&TControl::showHint_, &TControl::parentShowHint_);
+  if (parentRTL_) AdoptParentFlag(&TControl::rtl_, &TControl::parentRTL_);
   parent->InsertControl(*this);
   parent->Realign();
 }
@@ -418,48 +419,32 @@ void TControl::SetCaption(const std::string& value) { caption_ = value; }
 void TControl::SetText(const std::string& value) { text_ = value; }
 void TControl::SetHint(const std::string& value) { hint_ = value; }
 
-void TControl::SetShowHint(bool value) {
-  parentShowHint_ = false;
-  if (value == showHint_) return;
-  showHint_ = value;
-  for (TControl* child : controls_)
-    if (child->parentShowHint_) child->AdoptParentShowHint();
-}
-
-void TControl::SetParentShowHint(bool value) {
-  if (value == parentShowHint_) return;
-  parentShowHint_ = value;
-  if (value) AdoptParentShowHint();
-}
-
-void TControl::AdoptParentShowHint() {
-  if (!parent_) return;
-  showHint_ = parent_->showHint_;
-  for (TControl* child : controls_)
-    if (child->parentShowHint_) child->AdoptParentShowHint();
-}
-
+void TControl::SetShowHint(bool value) { SetOwnFlag(&TControl::showHint_, &TControl::parentShowHint_, value); }
+void TControl::SetParentShowHint(bool value) { SetFollowParent(&TControl::showHint_, &TControl::parentShowHint_, value); }
 void TControl::SetCursor(int value) { cursor_ = value; }
+void TControl::SetRTL(bool value) { SetOwnFlag(&TControl::rtl_, &TControl::parentRTL_, value); }
+void TControl::SetParentRTL(bool value) { SetFollowParent(&TControl::rtl_, &TControl::parentRTL_, value); }
 
-void TControl::SetRTL(bool value) {
-  parentRTL_ = false;
-  if (value == rtl_) return;
-  rtl_ = value;
+// ShowHint and RTL: a value of its own turns following off; children that follow take it.
+void TControl::SetOwnFlag(bool TControl::*flag, bool TControl::*follows, bool value) {
+  this->*follows = false;
+  if (this->*flag == value) return;
+  this->*flag = value;
   for (TControl* child : controls_)
-    if (child->parentRTL_) child->AdoptParentRTL();
+    if (child->*follows) child->AdoptParentFlag(flag, follows);
 }
 
-void TControl::SetParentRTL(bool value) {
-  if (value == parentRTL_) return;
-  parentRTL_ = value;
-  if (value) AdoptParentRTL();
+void TControl::SetFollowParent(bool TControl::*flag, bool TControl::*follows, bool value) {
+  if (this->*follows == value) return;
+  this->*follows = value;
+  if (value) AdoptParentFlag(flag, follows);
 }
 
-void TControl::AdoptParentRTL() {
+void TControl::AdoptParentFlag(bool TControl::*flag, bool TControl::*follows) {
   if (!parent_) return;
-  rtl_ = parent_->rtl_;
+  this->*flag = parent_->*flag;
   for (TControl* child : controls_)
-    if (child->parentRTL_) child->AdoptParentRTL();
+    if (child->*follows) child->AdoptParentFlag(flag, follows);
 }
 
 void TControl::SetTabOrder(int value) { tabOrder_ = value; }

@@ -244,8 +244,9 @@ class TControl : public TComponent {
   void FontChangeHandler();
   void AdoptParentFont();
   void AdoptParentColor();
-  void AdoptParentShowHint();
-  void AdoptParentRTL();
+  void SetOwnFlag(bool TControl::*flag, bool TControl::*follows, bool value);
+  void SetFollowParent(bool TControl::*flag, bool TControl::*follows, bool value);
+  void AdoptParentFlag(bool TControl::*flag, bool TControl::*follows);
 
   TControl* parent_ = nullptr;
   std::vector<TControl*> controls_;
