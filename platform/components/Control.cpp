@@ -324,8 +324,10 @@ void TControl::AlignChildren() {
       }
     }
   }
+  std::vector<TControl*> anchored;
   for (TControl* c : controls_)
-    if (c->visible_ && (c->align_ == alNone || c->align_ == alCustom)) AnchorChild(*c);
+    if (c->visible_ && (c->align_ == alNone || c->align_ == alCustom)) anchored.push_back(c);
+  for (TControl* c : anchored) AnchorChild(*c);
 }
 
 void TControl::AnchorChild(TControl& child) {

@@ -653,6 +653,35 @@ TEST(ControlDescription, ATreeReadsAndWritesBack) {
   EXPECT_EQ(button->BoundsRect(), Box(420, 8, 70, 25));
 }
 
+TEST(ControlDescription, AlignmentWaitsForTheEndOfReading) {
+  // The panel was stored 100 wide; it fills the form only once everything is read, so the button
+  // inside it keeps its distance to the panel's stored right edge.
+  RegisterClass<TTestPanel>();
+  RegisterClass<TTestLabel>();
+  TTestPanel form(nullptr);
+  LoadFromDescription(form, R"(object Form1: TTestPanel
+  Width = 400
+  Height = 300
+  object Panel1: TTestPanel
+    Width = 100
+    Height = 50
+    Align = alClient
+    object Button1: TTestLabel
+      Left = 80
+      Width = 10
+      Height = 10
+      Anchors = [akTop, akRight]
+    end
+  end
+end
+)");
+  auto* panel = dynamic_cast<TControl*>(form.FindComponent("Panel1"));
+  auto* button = dynamic_cast<TControl*>(form.FindComponent("Button1"));
+  ASSERT_TRUE(panel && button);
+  EXPECT_EQ(panel->BoundsRect(), Box(0, 0, 400, 300));
+  EXPECT_EQ(button->BoundsRect(), Box(380, 0, 10, 10));
+}
+
 TEST(ControlDescription, AChildOfAControlThatTakesNoChildrenIsAReadError) {
   RegisterClass<TTestPanel>();
   RegisterClass<TTestLabel>();
