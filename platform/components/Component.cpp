@@ -110,7 +110,11 @@ void TComponent::Notification(TComponent* component, TOperation operation) {
 void TComponent::Loaded() {}
 
 void TComponent::GetChildren(std::vector<const TComponent*>& children, const TComponent& root) const {
-  for (const auto& c : components_) children.push_back(c.get());
+  for (const auto& c : components_) {
+    const TComponent* parent = c->GetParentComponent();
+    const bool nested = parent && (parent == &root || parent->Owner() == &root);
+    if (this != &root || !nested) children.push_back(c.get());
+  }
 }
 
 void TComponent::EndLoading() {

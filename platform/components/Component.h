@@ -76,8 +76,12 @@ class TComponent : public TPersistent {
   // The reader calls this for a child block with the component of the enclosing block (the
   // description's root for top-level children). Controls override it to set their parent.
   virtual void SetParentComponent(TComponent* parent) {}
-  // The components the writer nests in this component's block when `root` is written; the base
-  // gives every owned component.
+  // The component whose block a description nests this one in (a control's parent); nullptr: the
+  // owner's block.
+  virtual TComponent* GetParentComponent() const { return nullptr; }
+  // The components the writer nests in this component's block when `root` is written: for the
+  // root, every owned component that no written parent component nests (one that is the root or
+  // that the root owns); for others, every owned component.
   virtual void GetChildren(std::vector<const TComponent*>& children, const TComponent& root) const;
 
  protected:

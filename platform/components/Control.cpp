@@ -172,18 +172,9 @@ void TControl::SetParentComponent(TComponent* parent) {
 }
 
 void TControl::GetChildren(std::vector<const TComponent*>& children, const TComponent& root) const {
-  // A control is nested by its parent when that parent is written: the root or a control it owns.
-  auto nestedByParent = [&root](const TComponent& c) {
-    const auto* control = dynamic_cast<const TControl*>(&c);
-    const TControl* parent = control ? control->Parent() : nullptr;
-    return parent && (parent == &root || parent->Owner() == &root);
-  };
-  if (this == &root) {
-    for (size_t i = 0; i < ComponentCount(); ++i) {
-      const TComponent* c = Components(i);
-      if (!nestedByParent(*c)) children.push_back(c);
-    }
-  }
+  // The root's block: what it owns outside the parent tree first, then its own children. Other
+  // controls: the children the root owns, then what they own themselves.
+  if (this == &root) TComponent::GetChildren(children, root);
   for (const TControl* child : controls_)
     if (child->Owner() == &root) children.push_back(child);
   if (this != &root) TComponent::GetChildren(children, root);
@@ -324,8 +315,10 @@ void TControl::AlignChildren() {
       }
     }
   }
+  std::vector<TControl*> anchored;
   for (TControl* c : controls_)
-    if (c->visible_ && (c->align_ == alNone || c->align_ == alCustom)) AnchorChild(*c);
+    if (c->visible_ && (c->align_ == alNone || c->align_ == alCustom)) anchored.push_back(c);
+  for (TControl* c : anchored) AnchorChild(*c);
 }
 
 void TControl::AnchorChild(TControl& child) {

@@ -653,6 +653,59 @@ TEST(ControlDescription, ATreeReadsAndWritesBack) {
   EXPECT_EQ(button->BoundsRect(), Box(420, 8, 70, 25));
 }
 
+TEST(ControlDescription, AModuleNestsEachControlOnceUnderItsParent) {
+  RegisterClass<TTestPanel>();
+  RegisterClass<TTestLabel>();
+  Tree t;
+  t.root.SetName("Module1");
+  auto& panel = t.Add<TTestPanel>(nullptr, "Panel1");
+  t.Add<TTestLabel>(nullptr, "Loose");
+  t.Add<TTestLabel>(&panel, "Button1");
+  const std::string text = WriteDescription(t.root);
+  EXPECT_EQ(text.find("object Button1"), text.rfind("object Button1")) << text;
+  EXPECT_NE(text.find("\n    object Button1: TTestLabel"), std::string::npos) << text;
+
+  TComponent copy;
+  LoadFromDescription(copy, text);
+  auto* panelCopy = dynamic_cast<TControl*>(copy.FindComponent("Panel1"));
+  auto* buttonCopy = dynamic_cast<TControl*>(copy.FindComponent("Button1"));
+  auto* looseCopy = dynamic_cast<TControl*>(copy.FindComponent("Loose"));
+  ASSERT_TRUE(panelCopy && buttonCopy && looseCopy);
+  EXPECT_EQ(buttonCopy->Parent(), panelCopy);
+  EXPECT_EQ(panelCopy->Parent(), nullptr);
+  EXPECT_EQ(looseCopy->Parent(), nullptr);
+  EXPECT_EQ(WriteDescription(copy), text);
+}
+
+TEST(ControlDescription, AlignmentWaitsForTheEndOfReading) {
+  // The panel was stored 100 wide; it fills the form only once everything is read, so the button
+  // inside it keeps its distance to the panel's stored right edge.
+  RegisterClass<TTestPanel>();
+  RegisterClass<TTestLabel>();
+  TTestPanel form(nullptr);
+  LoadFromDescription(form, R"(object Form1: TTestPanel
+  Width = 400
+  Height = 300
+  object Panel1: TTestPanel
+    Width = 100
+    Height = 50
+    Align = alClient
+    object Button1: TTestLabel
+      Left = 80
+      Width = 10
+      Height = 10
+      Anchors = [akTop, akRight]
+    end
+  end
+end
+)");
+  auto* panel = dynamic_cast<TControl*>(form.FindComponent("Panel1"));
+  auto* button = dynamic_cast<TControl*>(form.FindComponent("Button1"));
+  ASSERT_TRUE(panel && button);
+  EXPECT_EQ(panel->BoundsRect(), Box(0, 0, 400, 300));
+  EXPECT_EQ(button->BoundsRect(), Box(380, 0, 10, 10));
+}
+
 TEST(ControlDescription, AChildOfAControlThatTakesNoChildrenIsAReadError) {
   RegisterClass<TTestPanel>();
   RegisterClass<TTestLabel>();
