@@ -23,7 +23,8 @@ const TClassInfo& TZelGUIBaseComponent::StaticClassInfo() {
   return info;
 }
 
-TZelGUIBaseControl::TZelGUIBaseControl(TComponent* owner) : TControl(owner), FIsWeb(IsWebContext()) {}
+TZelGUIBaseControl::TZelGUIBaseControl(TComponent* owner)
+    : TControl(owner, std::make_unique<TZelFont>()), FIsWeb(IsWebContext()) {}
 
 const TClassInfo& TZelGUIBaseControl::StaticClassInfo() {
   static const TClassInfo info =

@@ -6,6 +6,7 @@
 // (the server never relies on those, so they get no desktop companion).
 #pragma once
 
+#include "components/zelGUIFont.h"
 #include "platform/components/Component.h"
 #include "platform/components/Control.h"
 
@@ -32,9 +33,12 @@ class TZelGUIBaseComponent : public TComponent {
   const bool FIsWeb;
 };
 
+// Its font is a TZelFont: it records what changed since the control last sent it.
 class TZelGUIBaseControl : public TControl {
  public:
   explicit TZelGUIBaseControl(TComponent* owner);
+
+  TZelFont& WebFont() { return static_cast<TZelFont&>(Font()); }
 
   static const TClassInfo& StaticClassInfo();
   const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }

@@ -53,27 +53,6 @@ bool HasParam(const TZelStrings& params, std::string_view name) {
   return false;
 }
 
-// The font as CSS with its colour: plain "font:11px Tahoma;color:#000000" or the quoted object
-// {font:"11px Tahoma",color:"#000000"}.
-std::string FontCSS(const TFont& font, bool quoted) {
-  std::string text;
-  if (font.Style().Contains(fsItalic)) text += "italic ";
-  if (font.Style().Contains(fsBold)) text += "bold ";
-  text += std::to_string(FontPixelSize(font.Height())) + "px " + font.Name();
-  std::string decoration;
-  if (font.Style().Contains(fsStrikeOut)) decoration += "line-through ";
-  if (font.Style().Contains(fsUnderline)) decoration += "underline ";
-  const std::string color = ColorToCSS(font.Color());
-  if (!quoted) {
-    text = "font:" + text;
-    if (!decoration.empty()) text += ";text-decoration:" + decoration;
-    return text + ";color:" + color;
-  }
-  text = "{font:" + QuoteJS(text);
-  if (!decoration.empty()) text += ",\"text-decoration\":" + QuoteJS(decoration);
-  return text + ",color:" + QuoteJS(color) + "}";
-}
-
 TMouseButton ButtonOf(const std::string& code) {
   if (code == "1") return mbMiddle;
   if (code == "2") return mbRight;
@@ -592,11 +571,6 @@ void TZelControl::ApplyAlignment(TAlignment value) {
   }
 }
 
-void TZelControl::FontChanged() {
-  TZelGUIBaseControl::FontChanged();
-  FFontChanged = true;
-}
-
 void TZelControl::ApplyFont(TExtObject* object, int mode, bool force) {
   if (mode == 0) mode = FFontMode;
   if (mode == 0) return;
@@ -607,9 +581,18 @@ void TZelControl::ApplyFont(TExtObject* object, int mode, bool force) {
     object = JSComponent();
     if (!object) return;
   }
-  if (!force && !FFontChanged) return;
-  const std::string plain = FontCSS(Font(), false);
-  const std::string quoted = FontCSS(Font(), true);
+  const TZelFont& font = WebFont();
+  const bool withColor = force || font.ColorChanged();
+  std::string plain, quoted;
+  if (force || font.FontChanged()) {
+    plain = font.CSSText(withColor, false, true, false);
+    quoted = font.CSSText(withColor, true, true, true);
+  } else if (withColor) {
+    plain = font.ColorCSSText(false, false);
+    quoted = font.ColorCSSText(true, true);
+  } else {
+    return;
+  }
   const bool open = object->IsDeclaredInResponse() && !FAfterRenderDone;
   switch (mode) {
     case 1:
@@ -1096,9 +1079,9 @@ void TZelControl::ConfigureLayoutConfig() {
 void TZelControl::UpdatePending() {
   if (!IsWeb()) return;
   if (FCursorChanged) SendCursor();
-  if (FFontChanged) {
+  if (WebFont().Changed()) {
     ApplyFont(nullptr, 0, false);
-    FFontChanged = false;
+    WebFont().ClearChanged();
   }
   if (FTabChanged) ApplyTabIndex();
   if (FStateChanged && HasStateValue() && JSComponent()) {
@@ -1116,8 +1099,8 @@ void TZelControl::AfterRender() {
         SendColor(FJSObjects[i].Object);
   }
   if (FCursorChanged) SendCursor();
-  if (FFontChanged || !Font().IsDefault()) ApplyFont(nullptr, 0, true);
-  FFontChanged = false;
+  if (!Font().IsDefault()) ApplyFont(nullptr, 0, true);
+  WebFont().ClearChanged();
   EmitPendingStyles();
   SendHint();
 }

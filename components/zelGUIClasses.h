@@ -359,9 +359,6 @@ class TZelControl : public TZelGUIBaseControl, public TZelJSForwarder, public IZ
   // The inner client container children are added to (none for a plain control).
   virtual TExtContainer* InnerContainer() const { return nullptr; }
 
-  // Platform hooks.
-  void FontChanged() override;
-
   // --- Pending CSS of the first render: one line per client object, one segment per property.
   void SetPendingStyle(TExtObject* object, std::string_view property, std::string_view value, bool field = false);
   std::string PendingStyle(const TExtObject* object, bool field) const;
@@ -422,7 +419,7 @@ class TZelControl : public TZelGUIBaseControl, public TZelJSForwarder, public IZ
   bool FBoundsDirty = true, FForceSize = false, FForcePosition = false, FSizeChanged = false,
        FClientChange = false;
   bool FIgnoreWidth = false, FIgnoreHeight = false, FIgnorePosition = false;
-  bool FColorChanged = false, FCursorChanged = false, FTabChanged = false, FFontChanged = false,
+  bool FColorChanged = false, FCursorChanged = false, FTabChanged = false,
        FStateChanged = false;
   TZelBorderStyle FBorderStyle = ubsDefault, FLastBorderStyle = ubsDefault;
   TAlignment FAlignment = taLeftJustify;

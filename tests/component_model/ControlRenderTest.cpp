@@ -51,7 +51,7 @@ TEST_F(ComponentModelTest, ControlFirstRenderCarriesCreationConfigListenersAndBo
             " O8=new Ext.button.Button({id:\"O8_id\",border:false,maxWidth:200,style:\"border:thin solid gray\","
             "width:80,height:25,x:10,y:20});O8.nm=\"O8\";_cdo_(\"Button1\",O8,null,Form1);O0.add(O8);"
             " OC= (function(P0){return Ext.Ajax.request({url:\"/app/HandleEvent\",params:\"Ajax=1&IsEvent=1&Obj=O8"
-            "&Evt=click&this=\"+P0.nm+\"\"+_gv_(O0),success:AjaxSuccess,failure:AjaxFailure,obj:O8,e:\"click\"});});"
+            "&Evt=click&this=\"+encodeURIComponent(P0.nm)+\"\"+_gv_(O0),success:AjaxSuccess,failure:AjaxFailure,obj:O8,e:\"click\"});});"
             "OC.nm=\"OC\";O8.on(\"click\",OC);O8.setElProp(\"title\",\"Press\",2);O0.render(document.body);");
 }
 

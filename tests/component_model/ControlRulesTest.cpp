@@ -52,6 +52,10 @@ TEST_F(ComponentModelTest, EachPropertyIsConfigBeforeTheFirstRenderAndACallAfter
       {"RTL", [](TZelControl& c) { c.SetRTL(true); }, "rtl:true", ""},
       {"Constraints", [](TZelControl& c) { c.Constraints().SetMinHeight(5); }, "minHeight:5", ""},
       {"Cls", [](TZelControl& c) { c.SetCls("big"); }, "cls:\"big\"", ""},
+      {"Font", [](TZelControl& c) { c.Font().SetStyle({fsBold}); }, "style:\"font:bold 11px Tahoma;color:#000000\"",
+       "O8.setElProp({font:\"bold 11px Tahoma\"},null,0);"},
+      {"Font colour", [](TZelControl& c) { c.Font().SetColor(clRed); }, "style:\"font:11px Tahoma;color:#FF0000\"",
+       "O8.setElProp({color:\"#FF0000\"},null,0);"},
   };
   Render();
   for (const TPropertyCase& tc : cases) {
