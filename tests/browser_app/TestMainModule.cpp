@@ -4,6 +4,7 @@
 
 #include "server/zelLogger.h"
 #include "session/zelGUISession.h"
+#include "tests/browser_app/TestControlsForm.h"
 #include "tests/browser_app/TestMainForm.h"
 #include "tests/browser_app/TestServerModule.h"
 
@@ -17,6 +18,8 @@ TTestMainModule::TTestMainModule(TZelGUISession& session) : FSession(session) {}
 
 TTestMainModule::~TTestMainModule() {
   FMainForm.reset();
+  FControlsForm = nullptr;
+  FControlsOwner.reset();
   Log("Main module freed: " + FSession.FSessionId);
 }
 
@@ -27,8 +30,23 @@ bool TTestMainModule::EnableSynchronousOperations() const {
 
 void TTestMainModule::ShowForm(const std::string& formClass) {
   if (formClass != TTestMainForm::kClassName) throw std::runtime_error("Form class " + formClass + " is not registered.");
+  if (FSession.GetQuery("form") == TTestControlsForm::kQueryValue) {
+    if (!FControlsForm) {
+      FControlsOwner = std::make_unique<TComponent>();
+      FControlsForm = &NewComponent<TTestControlsForm>(*FControlsOwner);
+    }
+    return;  // rendered by PostEvent, at the end of this request
+  }
   if (!FMainForm) FMainForm = std::make_unique<TTestMainForm>(FSession);
   FMainForm->Show();
+}
+
+void TTestMainModule::PreEvent() {
+  if (FControlsForm) FControlsForm->SnapshotBounds();
+}
+
+void TTestMainModule::PostEvent() {
+  if (FControlsForm) FControlsForm->Render();
 }
 
 bool TTestMainModule::DoSessionTimeout(int& extendMs) {

@@ -6,11 +6,13 @@
 #include <memory>
 #include <string>
 
+#include "platform/components/Component.h"
 #include "session/zelGUIAppClasses.h"
 
 namespace zel::testapp {
 
 class TTestMainForm;
+class TTestControlsForm;
 
 class TTestMainModule : public IZelMainModule {
  public:
@@ -19,9 +21,13 @@ class TTestMainModule : public IZelMainModule {
   ~TTestMainModule() override;
 
   bool EnableSynchronousOperations() const override;
-  bool HasMainForm() const override { return FMainForm != nullptr; }
+  bool HasMainForm() const override { return FMainForm != nullptr || FControlsForm != nullptr; }
   bool HasLoginForm() const override { return false; }
+  // The page "/?form=controls" shows the form built from controls instead of the main form.
   void ShowForm(const std::string& formClass) override;
+  // The controls form: its bounds count as sent before an event, its render pass after it.
+  void PreEvent() override;
+  void PostEvent() override;
   // Logs "Session timed out: " + session ID and lets the session go.
   bool DoSessionTimeout(int& extendMs) override;
 
@@ -30,6 +36,8 @@ class TTestMainModule : public IZelMainModule {
 
   TZelGUISession& FSession;
   std::unique_ptr<TTestMainForm> FMainForm;
+  std::unique_ptr<TComponent> FControlsOwner;  // owns the controls form
+  TTestControlsForm* FControlsForm = nullptr;
 };
 
 }  // namespace zel::testapp
