@@ -283,8 +283,12 @@ void TZelControl::InstallMainObject(std::string_view extClass, TMirrorFactory ne
 
 TZelControl::~TZelControl() {
   FDestroying = true;
+  DisableAlign();  // children leaving one by one need no realignment
   // Owned components go first, while this control is still whole (they may be its children).
-  // Their client objects go with this control's own, so they send nothing.
+  // Their client objects go with this control's own, so they send nothing; none of them needs to
+  // realign while its children leave.
+  for (size_t i = 0; i < ComponentCount(); ++i)
+    if (auto* control = dynamic_cast<TControl*>(Components(i))) control->DisableAlign();
   while (ComponentCount() > 0) {
     TComponent* owned = Components(ComponentCount() - 1);
     if (auto* control = dynamic_cast<TZelControl*>(owned)) control->FParentDestroying = true;
@@ -958,10 +962,7 @@ void TZelControl::SnapshotBounds() {
 void TZelControl::PrepareLayout() {
   if (FLayoutPending) ConfigureLayout();
   FLayoutPending = false;
-  if (FSizeChanged && !FCreatePending) {
-    FSizeChanged = false;
-    RealignChildren();
-  }
+  RealignIfResized();
 }
 
 void TZelControl::RenderCreate(bool repeat) {
@@ -977,10 +978,15 @@ void TZelControl::RenderCreate(bool repeat) {
   } else if (!repeat) {
     UpdatePending();
   }
-  if (FSizeChanged && !FCreatePending) {
-    FSizeChanged = false;
-    RealignChildren();
-  }
+  RealignIfResized();
+}
+
+// A rendered control whose size changed: its parent realigns when the platform did not already
+// (it does so at once for aligned and anchored children, which are the ones a size moves).
+void TZelControl::RealignIfResized() {
+  if (!FSizeChanged || FCreatePending) return;
+  FSizeChanged = false;
+  if (Align() == alCustom) RealignChildren();
 }
 
 void TZelControl::RenderLoaded(bool repeat) {

@@ -393,6 +393,7 @@ class TZelControl : public TZelGUIBaseControl, public TZelJSForwarder, public IZ
   void SendHint();
   void EmitPendingStyles();
   void DraggableChanged();
+  void RealignIfResized();
   std::string FormRegistryName() const;
   TZelStrings EventParams() const;
 

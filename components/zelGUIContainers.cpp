@@ -143,6 +143,9 @@ void TZelControl::ConfigureLayout() {
 TZelContainer::TZelContainer(TComponent* owner, std::string_view extClass, TMirrorFactory newMirror)
     : TZelControl(owner, extClass, newMirror ? newMirror : [] { return static_cast<TExtComponent*>(new TExtContainer()); }) {
   SetAcceptsControls(true);
+  // Until its first render a web container aligns nothing: every child's arrival would realign all
+  // the others, and the first render aligns them once.
+  if (IsWeb()) DisableAlign();
 }
 
 TZelContainer::~TZelContainer() {
@@ -238,33 +241,24 @@ void TZelContainer::Notification(TComponent* component, TOperation operation) {
 
 // ---------------------------------------------------------------------------------- render loops
 
-std::vector<IZelCoreNotify*> TZelContainer::RenderedComponents() const {
+void TZelContainer::ForEachRendered(const char* phase, const std::function<void(IZelCoreNotify&)>& call) {
+  // By index over the owner's list: a phase may create components (appended, so visited too) or
+  // free some. The index advances past a component only while it still holds it.
   const TComponent* source = FFrameOwner ? FFrameOwner : this;
   const auto* self = dynamic_cast<const IZelOwnerForm*>(this);
-  std::vector<IZelCoreNotify*> list;
-  list.reserve(source->ComponentCount());
-  for (size_t i = 0; i < source->ComponentCount(); ++i) {
+  size_t i = 0;
+  while (i < source->ComponentCount()) {
     TComponent* c = source->Components(i);
-    if (c == this) continue;
-    if (auto* form = dynamic_cast<IZelOwnerForm*>(c); form && form != self && form->IsJSForm()) continue;
-    if (auto* notify = dynamic_cast<IZelCoreNotify*>(c)) list.push_back(notify);
-  }
-  return list;
-}
-
-void TZelContainer::ForEachRendered(const char* phase, const std::function<void(IZelCoreNotify&)>& call) {
-  // By index: a phase may create components (they are rendered by the next pass) or free them.
-  const TComponent* source = FFrameOwner ? FFrameOwner : this;
-  for (IZelCoreNotify* notify : RenderedComponents()) {
-    bool stillOwned = false;
-    for (size_t i = 0; i < source->ComponentCount() && !stillOwned; ++i)
-      stillOwned = dynamic_cast<IZelCoreNotify*>(source->Components(i)) == notify;
-    if (!stillOwned) continue;
-    try {
-      call(*notify);
-    } catch (const std::exception& e) {
-      ReportRenderError(phase, dynamic_cast<TComponent*>(notify), e);
+    auto* notify = c == this ? nullptr : dynamic_cast<IZelCoreNotify*>(c);
+    auto* form = dynamic_cast<IZelOwnerForm*>(c);
+    if (notify && !(form && form != self && form->IsJSForm())) {
+      try {
+        call(*notify);
+      } catch (const std::exception& e) {
+        ReportRenderError(phase, c, e);
+      }
     }
+    if (i < source->ComponentCount() && source->Components(i) == c) ++i;
   }
 }
 
@@ -298,6 +292,7 @@ void TZelContainer::ConfigureControl() {
   TZelControl::ConfigureControl();
   TExtContainer* inner = InnerContainer();
   if (FAutoScroll && inner && inner->IsDeclaredInResponse()) JSConfig("autoScroll", {true}, inner);
+  if (IsWeb()) EnableAlign();
   RealignOwnChildren();
   FTabOrderDirty = false;
   ConfigureContainerLayout();

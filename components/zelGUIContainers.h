@@ -145,10 +145,9 @@ class TZelContainer : public TZelControl {
   // A client layout places the children itself: the server aligns them only in server mode.
   void Resized() override;
   void Notification(TComponent* component, TOperation operation) override;
-  // The components this container renders, in creation order.
-  std::vector<IZelCoreNotify*> RenderedComponents() const;
-  // Calls phase on every rendered component; an exception is reported for that component and the
-  // loop goes on.
+  // Calls phase on every component this container renders, in creation order (the owned ones of
+  // its frame owner, or its own; JS forms other than itself and the container itself skipped); an
+  // exception is reported for that component and the loop goes on.
   void ForEachRendered(const char* phase, const std::function<void(IZelCoreNotify&)>& call);
   // Sets the session's re-render request when the number of components changed during a loop.
   void NoteComponentCount(size_t before) const;
