@@ -359,6 +359,9 @@ class TZelControl : public TZelGUIBaseControl, public TZelJSForwarder, public IZ
   // The inner client container children are added to (none for a plain control).
   virtual TExtContainer* InnerContainer() const { return nullptr; }
 
+  // An aligned child moves its siblings: a container that waits for its first render aligns now.
+  void RequestAlign() override;
+
   // --- Pending CSS of the first render: one line per client object, one segment per property.
   void SetPendingStyle(TExtObject* object, std::string_view property, std::string_view value, bool field = false);
   std::string PendingStyle(const TExtObject* object, bool field) const;
