@@ -119,7 +119,8 @@ class TExtObject {
   std::string JSString(TExtObject* Method);
 
   // --- Ajax requests to the server
-  // The session's URL of a server method; with parameters + "?" + name=value pairs (FormatQuery).
+  // The session's URL of a server method; with parameters + "?" + name=value pairs (FormatQuery:
+  // the text to put inside a JavaScript string literal).
   std::string MethodURI(std::string_view MethodName) const;
   std::string MethodURI(std::string_view MethodName, const TJSValues& Params);
   // Emits an Ext.Ajax.request statement (to "HandleEvent" with IsEvent) and returns this mirror,

@@ -4,6 +4,7 @@
 #include "jsmodel/ExtBridgeUtils.h"
 #include "jsmodel/ExtObject.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/StrUtils.h"
 
 namespace zel {
 
@@ -59,6 +60,20 @@ std::string ObjectValue(TExtObject* obj, bool asFunction) {
 
 void DisposeIfAuto(TExtObject* obj) {
   if (obj && obj->FAutoDispose) obj->Free(false);
+}
+
+// A value inside the quoted params string of an Ajax request is URL-encoded, so that "&", "=", "%"
+// and "+" in it arrive as sent. Its "%" signs are written as the JavaScript escape \x25: the
+// string still holds the percent escapes, but the script text has no "%<digit>", which function
+// texts would take for their parameters %0..%9. "$" stays as it is (the server reads it as "$"), so
+// that the placeholder of a client value ("-$7<hex>7") is still found when the answer is finished.
+std::string EncodedParam(std::string_view text) {
+  return ReplaceAll(ReplaceAll(UrlEncode(text), "%24", "$"), "%", "\\x25");
+}
+
+// A client value concatenated into the params string: the client encodes it.
+std::string EncodedExpression(std::string_view expression) {
+  return "\"+encodeURIComponent(" + std::string(expression) + ")+\"";
 }
 
 }  // namespace
@@ -127,11 +142,10 @@ std::string FormatParams(const TJSValues& Values, bool URLStyle, int Count, bool
 
 std::string ParamExpression(std::string_view S) {
   size_t pct = S.find('%');
-  if (pct == std::string_view::npos || pct + 1 == S.size()) return EscapeJS(S);
-  if (S[pct + 1] >= '0' && S[pct + 1] <= '9')
-    return IsClientExpression(S) ? "\"+" + std::string(S) + "+\"" : EscapeJS(S);
+  if (pct == std::string_view::npos || pct + 1 == S.size()) return EncodedParam(S);
+  if (S[pct + 1] >= '0' && S[pct + 1] <= '9') return IsClientExpression(S) ? EncodedExpression(S) : EncodedParam(S);
   std::string_view variable = S.substr(pct + 1);
-  return IsMemberPath(variable) ? "\"+" + std::string(variable) + "+\"" : EscapeJS(S);
+  return IsMemberPath(variable) ? EncodedExpression(variable) : EncodedParam(S);
 }
 
 std::string FormatQuery(std::string_view MethodName, const TJSValues& Values) {
@@ -149,19 +163,18 @@ std::string FormatQuery(std::string_view MethodName, const TJSValues& Values) {
       const TJSValue& v = Values[i + 1];
       switch (v.GetKind()) {
         case TJSValue::Kind::String: text = ParamExpression(v.AsString()); break;
-        case TJSValue::Kind::Char: text = EscapeJS(ScalarText(v)); break;
-        case TJSValue::Kind::Date: text = DateDigits(v.AsFloat()); break;
+        case TJSValue::Kind::Date: text = EncodedParam(DateDigits(v.AsFloat())); break;
         case TJSValue::Kind::Object:
           if (TExtObject* obj = v.AsObject()) {
-            text = "\"+" + (obj->FHasStatement ? obj->FJSName : obj->TakeCommand()) + "+\"";
+            text = EncodedExpression(obj->FHasStatement ? obj->FJSName : obj->TakeCommand());
             DisposeIfAuto(obj);
           }
           break;
-        default: text = ScalarText(v);
+        default: text = EncodedParam(ScalarText(v));
       }
     }
     if (!r.empty()) r += "&";
-    r += EscapeJS(name.IsString() ? name.AsString() : ScalarText(name)) + "=" + text;
+    r += EncodedParam(name.IsString() ? name.AsString() : ScalarText(name)) + "=" + text;
   }
   return r;
 }

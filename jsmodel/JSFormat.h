@@ -20,12 +20,15 @@ std::string FormatValues(const TJSValues& Values);
 // Throws EExtBridgeError "Param count must be even" / "Name parameter must be string".
 std::string FormatParams(const TJSValues& Values, bool URLStyle = false, int Count = 0, bool Named = false);
 
-// name=value pairs joined with "&" for the quoted params string of an Ajax request. A bad name
+// name=value pairs joined with "&" for the quoted params string of an Ajax request: names and plain
+// values URL-encoded (each arrives as sent, whatever "&", "=", "%", "+" or non-ASCII text it
+// holds), client expressions and mirrors encoded on the client with encodeURIComponent. A bad name
 // emits an error box statement and ends the text.
 std::string FormatQuery(std::string_view MethodName, const TJSValues& Values);
 
-// A string parameter inside the quoted params string: plain text is escaped; "%n.member..." or
-// "%clientVariable" becomes a concatenated client expression.
+// A string parameter inside the quoted params string: plain text is URL-encoded (its "%" written
+// \x25); "%n.member..." or "%clientVariable" becomes a concatenated client expression, encoded by
+// the client.
 std::string ParamExpression(std::string_view S);
 
 // Delphi-style Format for placeholders: %s (any value's text), %d (integer), %% (a percent sign).

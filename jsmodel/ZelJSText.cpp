@@ -1,6 +1,5 @@
 #include "jsmodel/ZelJSText.h"
 
-#include <array>
 #include <cctype>
 #include <optional>
 
@@ -34,12 +33,6 @@ uint32_t NextCodePoint(std::string_view s, size_t& i) {
   i += length;
   return c;
 }
-
-// Default RGB values of the system colours, by index.
-constexpr std::array<uint32_t, 31> kSystemColors = {
-    0xC8C8C8, 0x000000, 0x99B4D1, 0xBFCDDB, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000, 0x000000, 0x000000, 0xB4B4B4,
-    0xF4F7FC, 0xABABAB, 0x3399FF, 0xFFFFFF, 0xF0F0F0, 0xA0A0A0, 0x6D6D6D, 0x000000, 0x000000, 0xFFFFFF, 0x696969,
-    0xE3E3E3, 0x000000, 0xFFFFE1, 0x000000, 0x0066CC, 0xB9D1EA, 0xD7E4F2, 0x3399FF, 0xF0F0F0};
 
 // The "yyyymmdd[hhnnss]" digits as a date-time; 0 when malformed.
 TDateTime DigitsToDateTime(std::string_view digits) {
@@ -233,15 +226,7 @@ bool IsTextContentType(std::string_view S) { return S.size() >= 4 && StartsText(
 std::string ColorToCSS(int32_t Color) {
   if (Color == -1) return "none";
   if (Color == clNone) return "rgba(0,0,0,0)";
-  uint32_t rgb;
-  if ((static_cast<uint32_t>(Color) & 0xFF000000u) == 0xFF000000u) {
-    uint32_t index = static_cast<uint32_t>(Color) & 0xFF;
-    rgb = index < kSystemColors.size() ? kSystemColors[index] : 0;
-  } else {
-    uint32_t bgr = static_cast<uint32_t>(Color) & 0xFFFFFF;  // $00BBGGRR
-    rgb = ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
-  }
-  return "#" + IntToHex(rgb, 6);
+  return "#" + IntToHex(ColorToRGB(Color), 6);
 }
 
 std::string LineBreaksToHTML(std::string_view S) {

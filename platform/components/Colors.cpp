@@ -33,7 +33,23 @@ constexpr std::array<ColorName, 50> kColorNames{{
     {"clMenuHighlight", SystemColor(29)},
 }};
 
+// RGB of the system colours by index; the table is documented in Colors.h.
+constexpr std::array<uint32_t, 31> kSystemColors = {
+    0xC8C8C8, 0x000000, 0x99B4D1, 0xBFCDDB, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000, 0x000000, 0x000000, 0xB4B4B4,
+    0xF4F7FC, 0xABABAB, 0x3399FF, 0xFFFFFF, 0xF0F0F0, 0xA0A0A0, 0x6D6D6D, 0x000000, 0x000000, 0xFFFFFF, 0x696969,
+    0xE3E3E3, 0x000000, 0xFFFFE1, 0x000000, 0x0066CC, 0xB9D1EA, 0xD7E4F2, 0x3399FF, 0xF0F0F0};
+
 }  // namespace
+
+uint32_t ColorToRGB(TColor color) {
+  uint32_t value = static_cast<uint32_t>(color);
+  if ((value & 0xFF000000u) == 0xFF000000u) {
+    uint32_t index = value & 0x00FFFFFFu;
+    return index < kSystemColors.size() ? kSystemColors[index] : 0;
+  }
+  // $00BBGGRR; the high byte of other values (clNone, clDefault) is not part of the colour.
+  return ((value & 0xFF) << 16) | (value & 0xFF00) | ((value >> 16) & 0xFF);
+}
 
 std::optional<TColor> IdentToColor(std::string_view ident) {
   for (const ColorName& c : kColorNames)

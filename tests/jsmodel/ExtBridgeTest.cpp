@@ -195,7 +195,7 @@ TEST_F(EmissionTest, AjaxEventRequestBecomesListenerFunction) {
   std::string listener = FormatValues({panel, true});
   EXPECT_EQ(listener,
             "function(P0){return Ext.Ajax.request({url:\"/app/HandleEvent\",params:\"Ajax=1&IsEvent=1&Obj=O\x04" "0\x04"
-            "&Evt=click&a=1&v=\"+P0.getValue()+\"&t=x\\\"y\",success:AjaxSuccess,failure:AjaxFailure,async:false,"
+            "&Evt=click&a=1&v=\"+encodeURIComponent(P0.getValue())+\"&t=x\\x2522y\",success:AjaxSuccess,failure:AjaxFailure,async:false,"
             "obj:O\x04" "0\x04,e:\"click\"});}");
   EXPECT_EQ(Answer(), "");
   panel->JSCode(panel->FJSName + ".on(\"click\"," + listener + ");");
@@ -209,7 +209,7 @@ TEST_F(EmissionTest, AjaxWithTextDownloadAndMethodURI) {
   panel->AjaxWithText("Save", "id:1");
   EXPECT_EQ(Answer(), "Ext.Ajax.request({url:\"/Save\",params:{Ajax:1,id:1},success:AjaxSuccess,failure:AjaxFailure});");
   EXPECT_EQ(panel->MethodURI("Get", {"id", 5}), "/Get?id=5");
-  EXPECT_EQ(panel->RequestDownload("File", {"n", "a b"})->FJSName, "function(){Download.src=\"/File?n=a b\";}");
+  EXPECT_EQ(panel->RequestDownload("File", {"n", "a b"})->FJSName, "function(){Download.src=\"/File?n=a\\x2520b\";}");
   NextRequest();
   panel->Ajax("M", {1, 2});  // a name that is not a string
   EXPECT_EQ(Answer().rfind("Ext.Msg.show({title:\"Error\",msg:\"Ajax method: M has an invalid parameter name in place #1\"", 0),

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+#include <vector>
+
 #include "jsmodel/ExtBridge.h"
+#include "jsmodel/ZelJSText.h"
+#include "platform/core/StrUtils.h"
+#include "tests/jsmodel/NodeCheck.h"
 #include "platform/core/DateTime.h"
 
 namespace zel {
@@ -85,13 +92,40 @@ TEST_F(FormatTest, AutoDisposeValueIsFreedWhenConsumed) {
 }
 
 TEST_F(FormatTest, QueryValuesCannotLeaveTheParamsString) {
+  // Plain values are URL-encoded with their "%" written \x25; client expressions are encoded by the
+  // client.
   EXPECT_EQ(ParamExpression("plain"), "plain");
-  EXPECT_EQ(ParamExpression("100%"), "100%");
-  EXPECT_EQ(ParamExpression("%0.getValue()"), "\"+%0.getValue()+\"");
-  EXPECT_EQ(ParamExpression("%_S_ID"), "\"+_S_ID+\"");
-  EXPECT_EQ(ParamExpression("50%1;alert(1)"), "50%1;alert(1)");
-  EXPECT_EQ(ParamExpression("a\"+alert(1)+\""), "a\\\"+alert(1)+\\\"");
-  EXPECT_EQ(FormatQuery("M", {"a", "x", "b", 2, "c", '"'}), "a=x&b=2&c=\\\"");
+  EXPECT_EQ(ParamExpression("100%"), "100\\x2525");
+  EXPECT_EQ(ParamExpression("%0.getValue()"), "\"+encodeURIComponent(%0.getValue())+\"");
+  EXPECT_EQ(ParamExpression("%_S_ID"), "\"+encodeURIComponent(_S_ID)+\"");
+  EXPECT_EQ(ParamExpression("50%1;alert(1)"), "50\\x25251\\x253Balert\\x25281\\x2529");
+  EXPECT_EQ(ParamExpression("a\"+alert(1)+\""), "a\\x2522\\x252Balert\\x25281\\x2529\\x252B\\x2522");
+  EXPECT_EQ(FormatQuery("M", {"a", "x", "b", 2, "c", '"'}), "a=x&b=2&c=\\x2522");
+  // A client value's placeholder stays findable.
+  EXPECT_EQ(FormatQuery("M", {"p", "-$71B7"}), "p=-$71B7");
+}
+
+// What the browser sends for a params string is the value of its JavaScript literal; the server
+// splits it at "&" and "=" and percent-decodes each part. Every value must come back unchanged.
+TEST_F(FormatTest, QueryValuesArriveAsSentWhateverTheyHold) {
+  const std::string values[] = {
+      "a&b=c",  "100%",  "1+1 = 2", "%41%",   "%0x",     "50%1",    "x\"y'z\\", "</script>",
+      "caf\xC3\xA9 \xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80", "line\r\nbreak", "tab\there", "",
+  };
+  for (const std::string& value : values) {
+    const std::string query = FormatQuery("M", {"k&=", value, "n", 7});
+    // No "%<digit>" in the script text: a function text would take it for a parameter.
+    for (size_t i = query.find('%'); i != std::string::npos; i = query.find('%', i + 1))
+      EXPECT_FALSE(i + 1 < query.size() && std::isdigit(static_cast<unsigned char>(query[i + 1]))) << query;
+    const std::string sent = "k%26%3D=" + UrlEncode(value) + "&n=7";
+    test::ExpectStringValue("\"" + query + "\"", sent);
+    // The server's reading of the sent text.
+    const std::vector<std::string> pairs = SplitString(sent, '&');
+    ASSERT_EQ(pairs.size(), 2u) << sent;
+    const size_t eq = pairs[0].find('=');
+    EXPECT_EQ(DecodeParam(pairs[0].substr(0, eq), "utf-8"), "k&=");
+    EXPECT_EQ(DecodeParam(pairs[0].substr(eq + 1), "utf-8"), value);
+  }
 }
 
 TEST_F(FormatTest, FormatJSPlaceholders) {

@@ -163,7 +163,7 @@ TEST_F(JSHelperTest, BindingEmitsOneListenerPerEventHandlerAndMirror) {
   EXPECT_EQ(helper.EventCount(), 1);
   std::string text = Answer();
   EXPECT_NE(text.find("O4= (function(P0){this.busy=1;return Ext.Ajax.request({url:\"/app/HandleEvent\","
-                      "params:\"Ajax=1&IsEvent=1&Obj=O0&Evt=click&this=\"+P0.nm+\"\"+\"&\"+_S_ID,"
+                      "params:\"Ajax=1&IsEvent=1&Obj=O0&Evt=click&this=\"+encodeURIComponent(P0.nm)+\"\"+\"&\"+_S_ID,"
                       "success:AjaxSuccess,failure:AjaxFailure,async:false,obj:O0,e:\"click\"});});"),
             std::string::npos)
       << text;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -16,6 +17,8 @@
 
 #include <unistd.h>
 
+#include "jsmodel/ExtBridgeUtils.h"
+#include "jsmodel/JSFormat.h"
 #include "platform/core/Paths.h"
 #include "platform/core/StrUtils.h"
 #include "server/zelGUIServerStats.h"
@@ -45,6 +48,27 @@ std::string Base64Decode(const std::string& text) {
     }
   }
   return out;
+}
+
+// The values of JavaScript expressions as Node computes them, one per expression (each must give a
+// string without line breaks).
+std::vector<std::string> NodeValues(const std::vector<std::string>& expressions) {
+  const std::string script = testing::TempDir() + "zel_params_" + std::to_string(::getpid()) + ".js";
+  {
+    std::ofstream out(script, std::ios::binary);
+    for (const std::string& e : expressions) out << "console.log(String(" << e << "));\n";
+  }
+  std::vector<std::string> lines;
+  FILE* pipe = popen(("node " + script).c_str(), "r");
+  if (!pipe) return lines;
+  std::string text;
+  char buffer[4096];
+  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
+  pclose(pipe);
+  std::filesystem::remove(script);
+  lines = SplitString(text, '\n');
+  if (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
 }
 
 // Every log file below the start folder's log folder (connection lines go to a sub-folder).
@@ -273,6 +297,30 @@ TEST_F(AjaxProtocolTest, ParametersReachHandlersDecodedAndMalformedOnesDoNoHarm)
         << seq;
   EXPECT_EQ(Event("BTN", "click", 0, "&Evt=throw&n=0").body, "clicked(0);");
   EXPECT_EQ(LastSeq(), 0);
+}
+
+// A value the server puts into an Ajax params string (FormatQuery), as the browser evaluates the
+// script and sends it, reaches the handler unchanged; so does a client value concatenated in a
+// listener function (%0.nm).
+TEST_F(AjaxProtocolTest, ValuesFormattedIntoAjaxParamsReachTheHandlerAsSent) {
+  StartApp();
+  OpenSession();
+  const std::vector<std::string> values = {
+      "a&b=c", "100%", "1+1 = 2", "%41%2", "x\"y'z\\", "</script>", "caf\xC3\xA9 \xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80",
+  };
+  std::vector<std::string> expressions;
+  for (const std::string& value : values) expressions.push_back("\"" + FormatQuery("echo", {"p", "t", "t", value}) + "\"");
+  // The listener's parameter string as a function of the Ext event's first argument.
+  const std::string listener = TextToJSFunction("\"" + FormatQuery("echo", {"p", "t", "t", "%0.nm", "u", "a b"}) + "\"");
+  for (const std::string& value : values) expressions.push_back("(" + listener + ")({nm:" + QuoteJS(value) + "})");
+
+  const std::vector<std::string> sent = NodeValues(expressions);
+  ASSERT_EQ(sent.size(), 2 * values.size()) << "node";
+  for (size_t i = 0; i < sent.size(); ++i) {
+    const std::string& value = values[i % values.size()];
+    EXPECT_EQ(Event("BTN", "echo", -1, "&" + sent[i]).body, "echo(" + QuoteJS(value) + ");") << sent[i];
+  }
+  EXPECT_EQ(Event("BTN", "echo", -1, "&p=u&" + sent.back()).body, "echo(\"a b\");");
 }
 
 TEST_F(AjaxProtocolTest, EndingSessionAnswersItsRequestThenRefusesFurtherOnesWith503) {
