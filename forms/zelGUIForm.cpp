@@ -1,5 +1,6 @@
 #include "forms/zelGUIForm.h"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 
@@ -20,16 +21,17 @@ std::atomic<int> gUnnamedWindowCounter{0};
 }  // namespace
 
 TZelBaseForm::TZelBaseForm(TComponent* owner) : TZelCustomContainerPanel(owner, "Ext.form.Panel") {
-  FMainModule = dynamic_cast<TZelGUIMainModule*>(owner);
-  if (IsWeb() && !FMainModule) throw EZelComponentError("Form Owner must be ZelApplication");
-  SetVisible(false);
-  SetAlign(alClient);
+  if (IsWeb() && !dynamic_cast<TZelGUIMainModule*>(owner)) throw EZelComponentError("Form Owner must be ZelApplication");
+  // The window's fit layout sizes the form panel: its own bounds are never sent.
+  SetIgnoreWidth(true);
+  SetIgnoreHeight(true);
+  SetIgnorePosition(true);
 }
 
 TZelBaseForm::~TZelBaseForm() {
   if (FJSForm) FJSForm->FirePendingCallback();
   if (!FCreationFailed) RunHandler(OnDestroy);
-  if (FMainModule) FMainModule->UnregisterFormInstance(*this);
+  if (TZelGUIMainModule* module = MainModule()) module->UnregisterFormInstance(*this);
   if (FJSForm) {
     TZelBaseJSForm* window = FJSForm;
     FJSForm = nullptr;
@@ -43,21 +45,27 @@ const TClassInfo& TZelBaseForm::StaticClassInfo() {
   return info;
 }
 
-bool TZelBaseForm::ClassIsLoginForm() const { return FMainModule && FMainModule->IsLoginFormClass(ClassName()); }
+TZelGUIMainModule* TZelBaseForm::MainModule() const { return dynamic_cast<TZelGUIMainModule*>(Owner()); }
+
+bool TZelBaseForm::ClassIsLoginForm() const {
+  TZelGUIMainModule* module = MainModule();
+  return module && module->IsLoginFormClass(ClassName());
+}
 
 void TZelBaseForm::AfterConstruction() {
-  if (FMainModule) {
+  TZelGUIMainModule* module = MainModule();
+  if (module) {
     const std::string& cls = ClassName();
-    if (FMainModule->IsMainFormClass(cls) && !FMainModule->MainFormInstance()) {
+    if (module->IsMainFormClass(cls) && !module->MainFormInstance()) {
       FWindowFlags |= zwfMainForm;
-      if (!FMainModule->StartedWithLoginForm()) FWindowFlags |= zwfFirstWindow;
+      if (!module->StartedWithLoginForm()) FWindowFlags |= zwfFirstWindow;
     }
-    if (FMainModule->IsLoginFormClass(cls)) FWindowFlags |= zwfLoginForm | zwfFirstWindow;
+    if (module->IsLoginFormClass(cls)) FWindowFlags |= zwfLoginForm | zwfFirstWindow;
   }
   try {
     std::unique_ptr<TZelBaseJSForm> window = NewWindowHalf(FWindowFlags);
     FJSForm = &Insert(std::move(window));
-    SetParent(FJSForm);
+    SetBounds(0, 0, 320, 240);
     if (ClassInfo().Name() == "TZelBaseForm")
       FJSForm->SetName("TZelGUIForm" + ("U" + std::to_string(++gUnnamedWindowCounter)));
     else
@@ -71,7 +79,7 @@ void TZelBaseForm::AfterConstruction() {
     }
     throw;
   }
-  if (FMainModule) FMainModule->RegisterFormInstance(*this);
+  if (module) module->RegisterFormInstance(*this);
   RunHandler(OnCreate);
 }
 
@@ -94,7 +102,7 @@ void TZelBaseForm::LoadDescription() {
 }
 
 void TZelBaseForm::CloseRules() {
-  if (!FMainModule || FJSForm->ModalResult() == mrCancel) return;
+  if (!MainModule() || FJSForm->ModalResult() == mrCancel) return;
   // The login form and the main form's hand-over belong to the main module's session handling;
   // it is asked through its interface when it offers one.
 }
@@ -142,28 +150,34 @@ void TZelBaseForm::SetCaption(const std::string& value) {
   if (FJSForm) FJSForm->SetCaption(value);
 }
 
-int TZelBaseForm::WindowWidth() const { return FJSForm ? FJSForm->Width() : Width(); }
-int TZelBaseForm::WindowHeight() const { return FJSForm ? FJSForm->Height() : Height(); }
-int TZelBaseForm::ClientWidth() const { return FJSForm ? FJSForm->Width() - FJSForm->FrameWidth() : Width(); }
-int TZelBaseForm::ClientHeight() const { return FJSForm ? FJSForm->Height() - FJSForm->FrameHeight() : Height(); }
+int TZelBaseForm::ClientWidth() const { return ClientRect().Width(); }
+int TZelBaseForm::ClientHeight() const { return ClientRect().Height(); }
 
 void TZelBaseForm::SetClientWidth(int value) {
   if (!FLoading || !FJSForm) return;
-  FJSForm->SetBounds(FJSForm->Left(), FJSForm->Top(), value + FJSForm->FrameWidth(), FJSForm->Height());
+  SetBounds(Left(), Top(), value + FJSForm->FrameWidth(), Height());
 }
 
 void TZelBaseForm::SetClientHeight(int value) {
   if (!FLoading || !FJSForm) return;
-  FJSForm->SetBounds(FJSForm->Left(), FJSForm->Top(), FJSForm->Width(), value + FJSForm->FrameHeight());
+  SetBounds(Left(), Top(), Width(), value + FJSForm->FrameHeight());
 }
 
-// A form's bounds are its window's; the form panel is aligned inside the window's frame.
 void TZelBaseForm::SetBounds(int left, int top, int width, int height) {
-  if (FJSForm && !FJSForm->FullPage()) {
-    FJSForm->SetBounds(left, top, width, height);
-    return;
-  }
   TZelCustomContainerPanel::SetBounds(left, top, width, height);
+  if (FJSForm) FJSForm->SetBounds(Left(), Top(), Width(), Height());
+}
+
+TRect TZelBaseForm::ClientRect() const {
+  const int frameWidth = FJSForm ? FJSForm->FrameWidth() : 0;
+  const int frameHeight = FJSForm ? FJSForm->FrameHeight() : 0;
+  return {0, 0, std::max(0, Width() - frameWidth), std::max(0, Height() - frameHeight)};
+}
+
+void TZelBaseForm::TakeClientBounds(int left, int top, int width, int height) {
+  SetBounds(left, top, width, height);
+  TZelControl::SnapshotBounds();
+  if (FJSForm) FJSForm->TZelControl::SnapshotBounds();
 }
 
 TExtObject* TZelBaseForm::FormWindowObject() const { return JSComponent(); }
@@ -197,6 +211,25 @@ const TClassInfo& TZelForm::StaticClassInfo() {
   static const TClassInfo info =
       TClassBuilder<TZelForm>("TZelForm", TZelIntermForm::StaticClassInfo())
           .String("Caption", &TZelForm::Caption, &TZelForm::SetCaption, std::string())
+          .Enum("Position", &TZelForm::Position, &TZelForm::SetPosition, poScreenCenter,
+                {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter",
+                 "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter"})
+          .Enum("BorderStyle", &TZelForm::FormBorderStyle, &TZelForm::SetFormBorderStyle, bsSizeable,
+                {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"})
+          .Set("BorderIcons", &TZelForm::BorderIcons, &TZelForm::SetBorderIcons,
+               TBorderIcons{biSystemMenu, biMinimize, biMaximize}, {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"})
+          .Enum("WindowState", &TZelForm::WindowState, &TZelForm::SetWindowState, wsNormal,
+                {"wsNormal", "wsMinimized", "wsMaximized"})
+          .Enum("FormStyle", &TZelForm::FormStyle, &TZelForm::SetFormStyle, fsNormal,
+                {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"})
+          .Bool("FreeOnClose", &TZelForm::FreeOnClose, &TZelForm::SetFreeOnClose, true)
+          .Bool("Movable", &TZelForm::Movable, &TZelForm::SetMovable, true)
+          .Bool("KeyPreview", &TZelForm::KeyPreview, &TZelForm::SetKeyPreview, false)
+          .Bool("MonitorScreenResize", &TZelForm::MonitorScreenResize, &TZelForm::SetMonitorScreenResize, true)
+          .Strings("Script", &TZelForm::Script, &TZelForm::SetScript)
+          .Object("NavigateKeys", &TZelForm::NavigateKeys)
+          .Object("MonitoredKeys", &TZelForm::MonitoredKeys)
+          .Component<TZelControl>("ActiveControl", &TZelForm::ActiveControl, &TZelForm::SetActiveControl)
           .Integer("ClientWidth", &TZelForm::ClientWidth, &TZelForm::SetClientWidth, std::nullopt)
           .Integer("ClientHeight", &TZelForm::ClientHeight, &TZelForm::SetClientHeight, std::nullopt)
           .Event("OnCreate", &TZelForm::OnCreate)

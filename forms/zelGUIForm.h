@@ -34,7 +34,8 @@ class TZelBaseForm : public TZelCustomContainerPanel, public IZelOwnerForm {
   static const TClassInfo& StaticClassInfo();
   const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
-  TZelGUIMainModule* MainModule() const { return FMainModule; }
+  // The owning main module; nullptr once it is being destroyed (it frees its forms last).
+  TZelGUIMainModule* MainModule() const;
   TZelBaseJSForm& JSForm() { return *FJSForm; }
   const TZelBaseJSForm& JSForm() const { return *FJSForm; }
   int WindowFlags() const { return FWindowFlags; }
@@ -66,6 +67,31 @@ class TZelBaseForm : public TZelCustomContainerPanel, public IZelOwnerForm {
   // --- Settings (most live in the window half)
   const std::string& Caption() const { return FJSForm->Caption(); }
   virtual void SetCaption(const std::string& value);
+  TPosition Position() const { return FJSForm->Position(); }
+  void SetPosition(TPosition v) { FJSForm->SetPosition(v); }
+  TFormBorderStyle FormBorderStyle() const { return FJSForm->FormBorderStyle(); }
+  void SetFormBorderStyle(TFormBorderStyle v) { FJSForm->SetFormBorderStyle(v); }
+  TBorderIcons BorderIcons() const { return FJSForm->BorderIcons(); }
+  void SetBorderIcons(TBorderIcons v) { FJSForm->SetBorderIcons(v); }
+  TWindowState WindowState() const { return FJSForm->WindowState(); }
+  void SetWindowState(TWindowState v) { FJSForm->SetWindowState(v); }
+  TFormStyle FormStyle() const { return FJSForm->FormStyle(); }
+  void SetFormStyle(TFormStyle v) { FJSForm->SetFormStyle(v); }
+  bool FreeOnClose() const { return FJSForm->FreeOnClose(); }
+  void SetFreeOnClose(bool v) { FJSForm->SetFreeOnClose(v); }
+  bool Movable() const { return FJSForm->Movable(); }
+  void SetMovable(bool v) { FJSForm->SetMovable(v); }
+  bool KeyPreview() const { return FJSForm->KeyPreview(); }
+  void SetKeyPreview(bool v) { FJSForm->SetKeyPreview(v); }
+  bool MonitorScreenResize() const { return FJSForm->MonitorScreenResize(); }
+  void SetMonitorScreenResize(bool v) { FJSForm->SetMonitorScreenResize(v); }
+  const std::vector<std::string>& Script() const { return FJSForm->Script(); }
+  void SetScript(const std::vector<std::string>& v) { FJSForm->SetScript(v); }
+  TZelFormNavigateKeys& NavigateKeys() { return FJSForm->NavigateKeys(); }
+  TZelMonitoredKeys& MonitoredKeys() { return FJSForm->MonitoredKeys(); }
+  TZelControl* ActiveControl() const { return dynamic_cast<TZelControl*>(FJSForm->ActiveControl()); }
+  void SetActiveControl(TZelControl* v) { FJSForm->SetActiveControl(v); }
+
   // The window's size; the form panel follows inside the window's frame.
   int WindowWidth() const;
   int WindowHeight() const;
@@ -74,8 +100,12 @@ class TZelBaseForm : public TZelCustomContainerPanel, public IZelOwnerForm {
   // Only while the description is read: the window gets the size that gives this client size.
   void SetClientWidth(int value);
   void SetClientHeight(int value);
-  // Sets the window's bounds (the platform's SetBounds of a form).
+  // The form's bounds are its window's: Left, Top, Width and Height are the window's; the
+  // controls are aligned inside the client area (the window less its frame in the session's theme).
   void SetBounds(int left, int top, int width, int height) override;
+  TRect ClientRect() const override;
+  // Bounds the browser already shows (the user moved or resized the window): not sent back.
+  void TakeClientBounds(int left, int top, int width, int height);
 
   // --- Events (Sender: the form object)
   TNotifyEvent OnCreate, OnDestroy, OnShow, OnBeforeShow, OnAfterShow, OnReady, OnActivate, OnDeactivate;
@@ -109,7 +139,6 @@ class TZelBaseForm : public TZelCustomContainerPanel, public IZelOwnerForm {
 
  private:
   friend class TZelBaseJSForm;
-  TZelGUIMainModule* FMainModule = nullptr;
   TZelBaseJSForm* FJSForm = nullptr;  // owned through the component tree (owner: this form)
   int FWindowFlags = 0;
   bool FCreationFailed = false;

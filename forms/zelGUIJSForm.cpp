@@ -117,10 +117,6 @@ int TZelBaseJSForm::FrameHeight() const {
   return theme.WindowHeaderHeight + theme.WindowBottomBorder;
 }
 
-TRect TZelBaseJSForm::ClientRect() const {
-  return {0, 0, std::max(0, Width() - FrameWidth()), std::max(0, Height() - FrameHeight())};
-}
-
 // --- Show, hide, close ----------------------------------------------------------------------------
 
 void TZelBaseJSForm::Show(bool modal) {
@@ -139,7 +135,6 @@ void TZelBaseJSForm::ShowStep(bool modal) {
   if (FShown) return;
   FForm->RunHandler(FForm->OnBeforeShow);
   TZelControl::SetVisible(true);
-  FForm->SetVisible(true);
   TExtObject* window = Window();
   TExtObject* panel = FormPanel();
   if (FFullPage) {
@@ -172,7 +167,6 @@ void TZelBaseJSForm::Hide() {
   if (!IsWeb()) return;
   if (!Configuring() && Window() && !FFullPage) JSAssign("retfalse.beforeclose", {false}, Window());
   if (!FHiddenByClient && !FFullPage) TZelControl::SetVisible(false);
-  FForm->SetVisible(false);
   FShown = false;
 }
 
@@ -257,6 +251,7 @@ void TZelBaseJSForm::RenderWindow() {
   const bool main = FWindowFlags & zwfMainForm;
 
   if (!FFullPage) {
+    if (TExtContainer* inner = InnerContainer()) inner->Add({panel});
     JSConfig("layout", {std::string("fit")}, window);
     JSConfig("onEsc", "Ext.emptyFn", window);
     JSConfig("zelFMask", "{beforeclose:true}", window);
@@ -449,13 +444,13 @@ void TZelBaseJSForm::EvResize(TExtObject*, const std::string&, TZelStrings* para
     FRememberNextResize = false;
   }
   const int oldWidth = Width(), oldHeight = Height();
-  TakeClientBounds(Left(), Top(), w, h);
+  FForm->TakeClientBounds(Left(), Top(), w, h);
   if (FForm->OnResize) FForm->OnResize(FForm, oldWidth, oldHeight);
 }
 
 void TZelBaseJSForm::EvMove(TExtObject*, const std::string&, TZelStrings* params) {
   if (!params) return;
-  TakeClientBounds(params->GetParam("x").AsInteger(), params->GetParam("y").AsInteger(), Width(), Height());
+  FForm->TakeClientBounds(params->GetParam("x").AsInteger(), params->GetParam("y").AsInteger(), Width(), Height());
 }
 
 void TZelBaseJSForm::EvMaximize(TExtObject*, const std::string&, TZelStrings*) {
@@ -475,13 +470,7 @@ void TZelBaseJSForm::EvViewportResize(TExtObject*, const std::string&, TZelStrin
   const int h = params->GetParam("h").AsInteger();
   if (FForm->OnScreenResize) FForm->OnScreenResize(FForm, w, h);
   if (FFullPage && FForm->EffectiveAlignment() == zelAlignmentServer && w + h != 0)
-    FForm->TZelCustomContainerPanel::SetBounds(0, 0, w, h);
-}
-
-// Bounds the browser already shows: set, then counted as sent.
-void TZelBaseJSForm::TakeClientBounds(int left, int top, int width, int height) {
-  SetBounds(left, top, width, height);
-  TZelControl::SnapshotBounds();
+    FForm->TakeClientBounds(0, 0, w, h);
 }
 
 // --- TZelJSForm -----------------------------------------------------------------------------------

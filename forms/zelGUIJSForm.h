@@ -91,8 +91,6 @@ class TZelBaseJSForm : public TZelContainer {
   // The frame around the client area in the session's theme: left + right, top + bottom.
   int FrameWidth() const;
   int FrameHeight() const;
-  // The platform rule: the children (the form panel) are aligned inside the window's client area.
-  TRect ClientRect() const override;
 
   // --- Show, hide, close
   void Show(bool modal = false);
@@ -134,7 +132,6 @@ class TZelBaseJSForm : public TZelContainer {
   void ShowStep(bool modal);
   void Activate();
   std::string DocumentKeyObject() const;
-  void TakeClientBounds(int left, int top, int width, int height);
 
   void EvBeforeClose(TExtObject*, const std::string&, TZelStrings*);
   void EvHide(TExtObject*, const std::string&, TZelStrings*);

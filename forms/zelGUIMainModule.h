@@ -27,7 +27,9 @@ using TZelBrowserOptions = TSet<TZelBrowserOption>;
 class TZelGUIMainModule : public TComponent, public IZelMainModule {
  public:
   TZelGUIMainModule() { Current() = this; }
+  // The forms go first, while the module can still take their unregistration.
   ~TZelGUIMainModule() override {
+    while (ComponentCount() > 0) RemoveComponent(*Components(ComponentCount() - 1)).reset();
     if (Current() == this) Current() = nullptr;
   }
   static TZelGUIMainModule*& Current() {
