@@ -21,7 +21,8 @@ std::atomic<int> gUnnamedWindowCounter{0};
 }  // namespace
 
 TZelBaseForm::TZelBaseForm(TComponent* owner) : TZelCustomContainerPanel(owner, "Ext.form.Panel") {
-  if (IsWeb() && !dynamic_cast<TZelGUIMainModule*>(owner)) throw EZelComponentError("Form Owner must be ZelApplication");
+  FMainModule = dynamic_cast<TZelGUIMainModule*>(owner);
+  if (IsWeb() && !FMainModule) throw EZelComponentError("Form Owner must be ZelApplication");
   // The window's fit layout sizes the form panel: its own bounds are never sent.
   SetIgnoreWidth(true);
   SetIgnoreHeight(true);
@@ -45,7 +46,9 @@ const TClassInfo& TZelBaseForm::StaticClassInfo() {
   return info;
 }
 
-TZelGUIMainModule* TZelBaseForm::MainModule() const { return dynamic_cast<TZelGUIMainModule*>(Owner()); }
+TZelGUIMainModule* TZelBaseForm::MainModule() const {
+  return FMainModule && !FMainModule->ComponentState().Contains(csDestroying) ? FMainModule : nullptr;
+}
 
 bool TZelBaseForm::ClassIsLoginForm() const {
   TZelGUIMainModule* module = MainModule();

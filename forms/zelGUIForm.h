@@ -34,7 +34,8 @@ class TZelBaseForm : public TZelCustomContainerPanel, public IZelOwnerForm {
   static const TClassInfo& StaticClassInfo();
   const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
-  // The owning main module; nullptr once it is being destroyed (it frees its forms last).
+  // The owning main module; nullptr once its component destructor runs (a main module frees its
+  // forms in its own destructor, while it can still take their unregistration).
   TZelGUIMainModule* MainModule() const;
   TZelBaseJSForm& JSForm() { return *FJSForm; }
   const TZelBaseJSForm& JSForm() const { return *FJSForm; }
@@ -139,6 +140,7 @@ class TZelBaseForm : public TZelCustomContainerPanel, public IZelOwnerForm {
 
  private:
   friend class TZelBaseJSForm;
+  TZelGUIMainModule* FMainModule = nullptr;
   TZelBaseJSForm* FJSForm = nullptr;  // owned through the component tree (owner: this form)
   int FWindowFlags = 0;
   bool FCreationFailed = false;
