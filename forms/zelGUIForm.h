@@ -56,7 +56,7 @@ class TZelBaseForm : public TZelCustomContainerPanel, public IZelOwnerForm {
   void Hide();
   void Close();
   int ModalResult() const;
-  void SetModalResult(int value);
+  void SetModalResult(int value) override;
   bool Shown() const;
   virtual void BeginUpdate();
   virtual void EndUpdate();
