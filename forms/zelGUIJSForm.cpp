@@ -8,6 +8,7 @@
 #include "jsmodel/ExtThread.h"
 #include "jsmodel/ZelJSText.h"
 #include "platform/components/ClassBuilder.h"
+#include "platform/core/StrUtils.h"
 #include "session/zelGUIApplication.h"
 #include "session/zelGUISession.h"
 
@@ -398,7 +399,35 @@ void TZelBaseJSForm::AfterRender() {
 bool TZelBaseJSForm::CanHandleEvent(const std::string&) const { return true; }
 
 void TZelBaseJSForm::HandleAjaxEvent(TExtObject* object, const std::string& eventName) {
+  TExtThread* session = CurrentSession();
+  TZelStrings params = TZelStrings::FromLines(session ? session->FParams : std::vector<std::string>{});
+  if (SameText(eventName, "bclose")) {
+    BrowserClosed();
+    return;
+  }
+  if (SameText(eventName, "cinfo")) {
+    const std::string info = params.Values("ci");
+    if (TZelGUIApplication* app = CurrentApplication(); app && !info.empty()) app->SetClientInfo(info);
+  } else if (SameText(eventName, "keydown") || SameText(eventName, "keyup")) {
+    auto& handler = SameText(eventName, "keydown") ? FForm->OnKeyDown : FForm->OnKeyUp;
+    uint16_t key = static_cast<uint16_t>(params.GetParam("key").AsInteger());
+    TShiftState shift = TShiftState::FromBits(static_cast<uint64_t>(params.GetParam("shift").AsInteger()));
+    if (handler) handler(FForm, key, shift);
+  } else if (SameText(eventName, "keypress")) {
+    const std::string key = params.Values("key");
+    char c = key.empty() ? '\0' : key[0];
+    if (FForm->OnKeyPress) FForm->OnKeyPress(FForm, c);
+  } else if (SameText(eventName, "submit")) {
+    FForm->RunHandler(FForm->OnSubmit);
+  } else if (SameText(eventName, "cancel")) {
+    FForm->RunHandler(FForm->OnCancel);
+  }
   TZelContainer::HandleAjaxEvent(object, eventName);
+}
+
+// The browser left the page: the session times out now.
+void TZelBaseJSForm::BrowserClosed() {
+  if (auto* session = dynamic_cast<TZelGUISession*>(CurrentSession())) session->ExpireIn(0);
 }
 
 void TZelBaseJSForm::DoAjaxEvent(const std::string& eventName, TZelStrings& params) {

@@ -132,6 +132,7 @@ class TZelBaseJSForm : public TZelContainer {
   void ShowStep(bool modal);
   void Activate();
   std::string DocumentKeyObject() const;
+  void BrowserClosed();
 
   void EvBeforeClose(TExtObject*, const std::string&, TZelStrings*);
   void EvHide(TExtObject*, const std::string&, TZelStrings*);

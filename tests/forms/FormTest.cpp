@@ -339,6 +339,58 @@ TEST_F(FormTest, TheUsersMovesAndResizesAreTakenWithoutBeingSentBack) {
   EXPECT_EQ(resizes, 1);
 }
 
+TEST_F(FormTest, AControlsModalResultClosesItsShownForm) {
+  auto& form = CreateForm<TOrderForm>(module);
+  form.SetFreeOnClose(false);
+  int result = -1;
+  form.Show([&](TComponent*, int r) { result = r; });
+  Render(form);
+  auto* save = dynamic_cast<TZelControl*>(form.FindComponent("Save"));
+  IZelOwnerForm* owner = FindOwnerForm(save);
+  ASSERT_EQ(owner, static_cast<IZelOwnerForm*>(&form));
+  owner->SetModalResult(mrCancel);
+  EXPECT_FALSE(form.Shown());
+  EXPECT_EQ(result, mrCancel);
+}
+
+TEST_F(FormTest, TheWindowsClientEventsReachTheFormsHandlers) {
+  module.mainFormClass_ = "TOrderForm";
+  auto& form = CreateForm<TOrderForm>(module);
+  form.SetFreeOnClose(false);
+  std::string log;
+  form.OnActivate = [&](TComponent*) { log += "activate;"; };
+  form.OnDeactivate = [&](TComponent*) { log += "deactivate;"; };
+  form.OnKeyDown = [&](TComponent*, uint16_t& key, TShiftState) { log += "key" + std::to_string(key) + ";"; };
+  form.OnAjaxEvent = [&](TComponent* sender, const std::string& name, TZelStrings&) {
+    log += (sender == &form ? "ajax:" : "wrong-sender:") + name + ";";
+  };
+  Render(form);
+  const std::string window = WindowName(form), viewport = JSName(module.PageViewport());
+
+  NextEvent(form);
+  Fire(form, "activate");
+  std::string text = Answer();
+  EXPECT_TRUE(Has(text, "ajaxRequest(" + viewport + ",\"resize\",")) << text;
+  EXPECT_TRUE(Has(text, "if(Ext.Msg.isVisible())Ext.Msg.toFront();")) << text;
+  NextEvent(form);
+  Fire(form, "activate");  // only the first activation reports the viewport
+  EXPECT_EQ(Answer(), "");
+  NextEvent(form, {"key=13", "shift=0"});
+  Fire(form, "keydown");
+  NextEvent(form);
+  Fire(form, "deactivate");
+  EXPECT_EQ(log, "activate;ajax:activate;activate;ajax:activate;key13;ajax:keydown;deactivate;ajax:deactivate;");
+
+  // Hidden by the client (closeAction "hide"): closed without a second hide, and, being the main
+  // form, freed after the answer even without FreeOnClose.
+  NextEvent(form);
+  Fire(form, "hide");
+  text = Answer();
+  EXPECT_FALSE(form.Shown());
+  EXPECT_FALSE(Has(text, window + ".hide()")) << text;
+  EXPECT_EQ(module.released_, std::vector<TComponent*>{&form});
+}
+
 TEST_F(FormTest, AnExceptionInAHandlerIsShownAsAnAlertAndTheShowGoesOn) {
   auto& form = CreateForm<TOrderForm>(module);
   form.OnShow = [](TComponent*) { throw std::runtime_error("no \"data\""); };
