@@ -69,7 +69,7 @@ void TZelBaseForm::AfterConstruction() {
     std::unique_ptr<TZelBaseJSForm> window = NewWindowHalf(FWindowFlags);
     FJSForm = &Insert(std::move(window));
     SetBounds(0, 0, 320, 240);
-    if (ClassInfo().Name() == "TZelBaseForm")
+    if (!LoadsDescription())
       FJSForm->SetName("TZelGUIForm" + ("U" + std::to_string(++gUnnamedWindowCounter)));
     else
       LoadDescription();

@@ -130,6 +130,9 @@ class TZelBaseForm : public TZelCustomContainerPanel, public IZelOwnerForm {
  protected:
   // Makes the window half (TZelForm: a TZelJSForm).
   virtual std::unique_ptr<TZelBaseJSForm> NewWindowHalf(int windowFlags);
+  // Whether AfterConstruction loads a stored description: every class but a plain TZelBaseForm;
+  // a form class that builds its controls in code answers false.
+  virtual bool LoadsDescription() const { return ClassInfo().Name() != "TZelBaseForm"; }
   // Loads the stored description of this object's class (flags 2 + 8, + 4 in full-page mode).
   // "Resource <class> not found" without one.
   void LoadDescription();

@@ -41,6 +41,11 @@ class TZelGUIMainModule : public TComponent, public IZelMainModule {
   bool HasMainForm() const override { return MainFormInstance() != nullptr; }
   bool HasLoginForm() const override { return LoginFormInstance() != nullptr; }
   void ShowForm(const std::string&) override {}
+  // Before an event every form's bounds count as sent; after it every form renders what changed
+  // (a form created during the event renders first and shows); released forms go before that.
+  void PreEvent() override;
+  void PostEvent() override;
+  void FreeReleasedObjects() override;
 
   void RegisterFormInstance(TZelBaseForm& form) { forms_.push_back(&form); }
   void UnregisterFormInstance(TZelBaseForm& form) { std::erase(forms_, &form); }
