@@ -373,7 +373,8 @@ class TZelControl : public TZelGUIBaseControl, public TZelJSForwarder, public IZ
   std::string FStyleTarget;      // style target of setElProp colour/font calls
   bool FNoClickListeners = false;
   bool FManualDestroy = false;
-  bool FResizable = false;
+  bool FResizable = false;       // the resizable options: a resize listener is added
+  bool FResizePinned = false, FResizeDynamic = false, FResizeTransparent = false;
   bool FHideByDetach = false;    // a detach hid the main object
 
  private:
