@@ -96,7 +96,7 @@ void TZelBaseJSForm::SetFreeOnClose(bool value) {
   if (FFreeOnClose == value) return;
   FFreeOnClose = value;
   if (!IsWeb() || Configuring() || !Window() || FFullPage) return;
-  JSAssign("closeAction", {std::string(value ? "close" : "hide")}, Window());
+  JSAssign("closeAction", {std::string(value ? "destroy" : "hide")}, Window());
 }
 
 void TZelBaseJSForm::SetScript(const std::vector<std::string>& value) {
@@ -256,7 +256,7 @@ void TZelBaseJSForm::RenderWindow() {
     JSConfig("layout", {std::string("fit")}, window);
     JSConfig("onEsc", "Ext.emptyFn", window);
     JSConfig("zelFMask", "{beforeclose:true}", window);
-    JSConfig("closeAction", {std::string(FFreeOnClose ? "close" : "hide")}, window);
+    JSConfig("closeAction", {std::string(FFreeOnClose ? "destroy" : "hide")}, window);
     using E = TZelJSEvent;
     JSAddEvent("beforeclose", {"this", "%0.nm"}, nullptr, E::Of<&TZelBaseJSForm::EvBeforeClose>(this),
                "if(!P0.retfalse||!P0.retfalse.beforeclose)return", window);
