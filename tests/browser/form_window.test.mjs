@@ -3,7 +3,15 @@
 // resizes reach the server, and the close tool closes the window and frees the form.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startServer, launchBrowser, openPage } from './harness.mjs';
+import fs from 'node:fs';
+import path from 'node:path';
+import { startServer, launchBrowser, openPage, zelguiHome } from './harness.mjs';
+
+// The themes the page offers: the names of the setup script's theme list.
+function offeredThemes() {
+  const list = fs.readFileSync(path.join(zelguiHome(), 'ext-6.2.0.981', 'zel-themes.txt'), 'utf8');
+  return list.split('\n').map((line) => line.trim().split(/\s+/)[0]).filter(Boolean);
+}
 
 let server;
 let browser;
@@ -65,4 +73,19 @@ test('a form window shows its client size, reports the user\'s moves and resizes
   assert.deepEqual(watch.consoleErrors, []);
   assert.deepEqual(watch.pageErrors, []);
   assert.deepEqual(watch.failedRequests, []);
+});
+
+test('in every theme of the page the form body has exactly the client size', async () => {
+  const themes = offeredThemes();
+  assert.ok(themes.length >= 6, 'the setup script laid out the themes');
+  for (const theme of themes) {
+    const { page, watch } = await openPage(browser, `${server.url}?form=window&theme=${theme}`,
+      () => !!window.zelWinBounds && Ext.ComponentQuery.query('window[title=Probe]').length === 1 &&
+            Ext.ComponentQuery.query('window[title=Probe]')[0].isVisible());
+    const seen = await shown(page);
+    assert.deepEqual({ theme, cw: seen.cw, ch: seen.ch }, { theme, cw: 300, ch: 200 });
+    assert.deepEqual({ theme, footY: seen.footY }, { theme, footY: 170 });
+    assert.deepEqual(watch.pageErrors, []);
+    await page.close();
+  }
 });

@@ -31,6 +31,11 @@ bool TTestMainModule::EnableSynchronousOperations() const {
   return !module || module->SynchronousOperations();
 }
 
+std::string TTestMainModule::Theme() const {
+  const std::string theme = FSession.GetQuery("theme");
+  return theme.empty() ? "default" : theme;
+}
+
 void TTestMainModule::ShowForm(const std::string& formClass) {
   if (formClass != TTestMainForm::kClassName) throw std::runtime_error("Form class " + formClass + " is not registered.");
   if (FSession.GetQuery("form") == TTestControlsForm::kQueryValue) {

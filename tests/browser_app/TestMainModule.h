@@ -23,6 +23,8 @@ class TTestMainModule : public IZelMainModule {
   ~TTestMainModule() override;
 
   bool EnableSynchronousOperations() const override;
+  // The page's "theme" parameter ("default" without one).
+  std::string Theme() const override;
   bool HasMainForm() const override {
     return FMainForm != nullptr || FControlsForm != nullptr || FFormsModule != nullptr;
   }
