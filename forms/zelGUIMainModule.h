@@ -47,8 +47,10 @@ class TZelGUIMainModule : public TComponent, public IZelMainModule {
   void PostEvent() override;
   void FreeReleasedObjects() override;
 
-  void RegisterFormInstance(TZelBaseForm& form) { forms_.push_back(&form); }
-  void UnregisterFormInstance(TZelBaseForm& form) { std::erase(forms_, &form); }
+  // The session's instance of a form class, made on demand (a registered class) when create is set.
+  TZelBaseForm* GetFormInstance(std::string_view className, bool create = true);
+  void RegisterFormInstance(TZelBaseForm& form);
+  void UnregisterFormInstance(TZelBaseForm& form);
   const std::vector<TZelBaseForm*>& FormInstances() const { return forms_; }
   TZelBaseForm* MainFormInstance() const { return mainForm_; }
   TZelBaseForm* LoginFormInstance() const { return loginForm_; }

@@ -391,6 +391,30 @@ TEST_F(FormTest, TheWindowsClientEventsReachTheFormsHandlers) {
   EXPECT_EQ(module.released_, std::vector<TComponent*>{&form});
 }
 
+TEST_F(FormTest, BetweenBeginUpdateAndEndUpdateTheControlsAreRealignedOnce) {
+  auto& form = CreateForm<TOrderForm>(module);
+  Render(form);
+  auto* save = dynamic_cast<TZelControl*>(form.FindComponent("Save"));
+  form.BeginUpdate();
+  form.SetBounds(form.Left(), form.Top(), form.Width() + 100, form.Height() + 50);
+  EXPECT_EQ(save->Width(), 400);  // not yet
+  form.EndUpdate();
+  EXPECT_EQ(save->Width(), 500);
+  EXPECT_EQ(save->Top(), 326);
+}
+
+TEST_F(FormTest, TheMainModuleMakesAFormInstanceOnceByClassName) {
+  module.mainFormClass_ = "TOrderForm";
+  TZelBaseForm* made = module.GetFormInstance("TOrderForm");
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(module.GetFormInstance("torderform"), made);
+  EXPECT_EQ(module.MainFormInstance(), made);
+  EXPECT_EQ(module.GetFormInstance("TUnknownForm"), nullptr);
+  FreeComponent(made);
+  EXPECT_EQ(module.MainFormInstance(), nullptr);
+  EXPECT_EQ(module.GetFormInstance("TOrderForm", false), nullptr);
+}
+
 TEST_F(FormTest, AnExceptionInAHandlerIsShownAsAnAlertAndTheShowGoesOn) {
   auto& form = CreateForm<TOrderForm>(module);
   form.OnShow = [](TComponent*) { throw std::runtime_error("no \"data\""); };
