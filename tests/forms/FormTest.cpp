@@ -415,6 +415,20 @@ TEST_F(FormTest, TheMainModuleMakesAFormInstanceOnceByClassName) {
   EXPECT_EQ(module.GetFormInstance("TOrderForm", false), nullptr);
 }
 
+TEST_F(FormTest, AFullPageMainFormRendersItsPanelIntoThePage) {
+  module.mainFormClass_ = "TOrderForm";
+  auto& form = CreateForm<TOrderForm>(module);
+  form.JSForm().SetFullPage(true);
+  const std::string text = Render(form);
+  const std::string panel = JSName(form.FormWindowObject()), window = WindowName(form);
+  EXPECT_TRUE(Has(text, panel + ".render(document.body);_saf_(" + panel + ");")) << text;
+  EXPECT_TRUE(Has(text, "width:\"100%\",height:\"100%\"")) << text;
+  EXPECT_TRUE(Has(text, "style:\"background:none\"")) << text;
+  EXPECT_FALSE(Has(text, window + ".show()")) << text;
+  EXPECT_FALSE(Has(text, window + ".add(")) << text;
+  EXPECT_EQ(form.ClientWidth(), form.Width());  // no window frame
+}
+
 TEST_F(FormTest, AnExceptionInAHandlerIsShownAsAnAlertAndTheShowGoesOn) {
   auto& form = CreateForm<TOrderForm>(module);
   form.OnShow = [](TComponent*) { throw std::runtime_error("no \"data\""); };
