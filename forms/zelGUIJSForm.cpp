@@ -97,6 +97,12 @@ void TZelBaseJSForm::SetFreeOnClose(bool value) {
   FFreeOnClose = value;
   if (!IsWeb() || Configuring() || !Window() || FFullPage) return;
   JSAssign("closeAction", {std::string(value ? "destroy" : "hide")}, Window());
+  // A window that only hides reports its client-side hide.
+  const TZelJSEvent hide = TZelJSEvent::Of<&TZelBaseJSForm::EvHide>(this);
+  if (value)
+    JSRemoveEvent("hide", hide, Window());
+  else
+    JSAddEvent("hide", {"this", "%0.nm"}, nullptr, hide, Window());
 }
 
 void TZelBaseJSForm::SetScript(const std::vector<std::string>& value) {

@@ -27,8 +27,12 @@ class TOrderForm : public TZelForm {
     return info;
   }
   const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
-  void FormCreate(TComponent*) { Log += "create;"; }
+  void FormCreate(TComponent*) {
+    Log += "create;";
+    if (ThrowOnCreate) throw std::runtime_error("create failed");
+  }
   std::string Log;
+  bool ThrowOnCreate = false;
 };
 
 constexpr const char* kOrderForm = R"(object OrderForm: TOrderForm
@@ -238,6 +242,22 @@ TEST_F(FormTest, WithoutFreeOnCloseAFormIsShownClosedAndShownAgain) {
   EXPECT_EQ(results, std::vector<int>{mrOk});  // Show replaced the callback by none
 }
 
+TEST_F(FormTest, FreeOnCloseAfterRenderSwitchesTheCloseActionAndTheHideListener) {
+  auto& form = CreateForm<TOrderForm>(module);
+  Render(form);
+  const std::string window = WindowName(form);
+  NextEvent(form);
+  form.SetFreeOnClose(false);
+  std::string text = Answer();
+  EXPECT_TRUE(Has(text, window + ".closeAction=\"hide\";")) << text;
+  EXPECT_TRUE(Has(text, window + ".on(\"hide\",")) << text;
+  NextEvent(form);
+  form.SetFreeOnClose(true);
+  text = Answer();
+  EXPECT_TRUE(Has(text, window + ".closeAction=\"destroy\";")) << text;
+  EXPECT_TRUE(Has(text, window + ".un(\"hide\",")) << text;
+}
+
 TEST_F(FormTest, AModalResultOnAHiddenFormIsOnlyStored) {
   auto& form = CreateForm<TOrderForm>(module);
   form.SetFreeOnClose(false);
@@ -435,6 +455,17 @@ TEST_F(FormTest, AnExceptionInAHandlerIsShownAsAnAlertAndTheShowGoesOn) {
   const std::string text = Render(form);
   EXPECT_TRUE(form.Shown());
   EXPECT_TRUE(Has(text, "alert(\"no \\\"data\\\"\");")) << text;
+}
+
+TEST_F(FormTest, AnExceptionInOnCreateIsQueuedUntilTheWindowIsRendered) {
+  auto& form = NewComponent<TOrderForm>(module);
+  form.ThrowOnCreate = true;
+  form.AfterConstruction();  // the creation goes on
+  EXPECT_EQ(module.FormInstances().size(), 1u);
+  const std::string text = Render(form);
+  const size_t shown = text.find("_axy_("), alert = text.find("alert(\"create failed\");");
+  ASSERT_NE(alert, std::string::npos) << text;
+  EXPECT_LT(shown, alert) << text;
 }
 
 TEST_F(FormTest, AWrongOwnerOrAMissingDescriptionStopTheCreation) {
