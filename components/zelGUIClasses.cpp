@@ -525,6 +525,14 @@ void TZelControl::SetAlign(TAlign value) {
   }
 }
 
+void TZelControl::RequestAlign() {
+  TZelContainer* parent = ParentContainer();
+  if (parent && Align() != alNone && Align() != alCustom)
+    parent->FlushAlign();
+  else
+    TZelGUIBaseControl::RequestAlign();
+}
+
 void TZelControl::SetTabOrder(int value) {
   if (value == TabOrder()) return;
   TZelGUIBaseControl::SetTabOrder(value);

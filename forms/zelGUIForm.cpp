@@ -12,6 +12,7 @@
 #include "jsmodel/ExtThread.h"
 #include "jsmodel/ZelJSText.h"
 #include "platform/components/ClassBuilder.h"
+#include "session/zelGUISession.h"
 
 namespace zel {
 
@@ -105,9 +106,18 @@ void TZelBaseForm::LoadDescription() {
 }
 
 void TZelBaseForm::CloseRules() {
-  if (!MainModule() || FJSForm->ModalResult() == mrCancel) return;
-  // The login form and the main form's hand-over belong to the main module's session handling;
-  // it is asked through its interface when it offers one.
+  TZelGUIMainModule* module = MainModule();
+  if (!module || FJSForm->ModalResult() == mrCancel) return;
+  auto* session = dynamic_cast<TZelGUISession*>(CurrentSession());
+  if (!session) return;
+  if (ClassIsLoginForm()) {
+    // A successful login hands over to a new main form.
+    if (FJSForm->ModalResult() == mrOk && !session->FMainFormClass.empty())
+      if (TZelBaseForm* main = module->GetFormInstance(session->FMainFormClass)) main->Show();
+  } else if ((FWindowFlags & zwfMainForm) && !session->FLoginFormClass.empty()) {
+    // Closing the main form logs out: the session ends and the page reloads to the login form.
+    session->Restart();
+  }
 }
 
 void TZelBaseForm::EmitCreateScripts() {
@@ -141,8 +151,9 @@ void TZelBaseForm::SetModalResult(int value) {
   if (FJSForm) FJSForm->SetModalResult(value);
 }
 bool TZelBaseForm::Shown() const { return FJSForm && FJSForm->Shown(); }
-void TZelBaseForm::BeginUpdate() {}
-void TZelBaseForm::EndUpdate() {}
+// Between the two the controls are not realigned; EndUpdate realigns once when a change asked.
+void TZelBaseForm::BeginUpdate() { DisableAlign(); }
+void TZelBaseForm::EndUpdate() { EnableAlign(); }
 void TZelBaseForm::QueueOrAlert(const std::string& message) {
   if (FJSForm) FJSForm->QueueOrAlert(message);
 }

@@ -96,7 +96,13 @@ void TZelBaseJSForm::SetFreeOnClose(bool value) {
   if (FFreeOnClose == value) return;
   FFreeOnClose = value;
   if (!IsWeb() || Configuring() || !Window() || FFullPage) return;
-  JSAssign("closeAction", {std::string(value ? "close" : "hide")}, Window());
+  JSAssign("closeAction", {std::string(value ? "destroy" : "hide")}, Window());
+  // A window that only hides reports its client-side hide.
+  const TZelJSEvent hide = TZelJSEvent::Of<&TZelBaseJSForm::EvHide>(this);
+  if (value)
+    JSRemoveEvent("hide", hide, Window());
+  else
+    JSAddEvent("hide", {"this", "%0.nm"}, nullptr, hide, Window());
 }
 
 void TZelBaseJSForm::SetScript(const std::vector<std::string>& value) {
@@ -256,7 +262,7 @@ void TZelBaseJSForm::RenderWindow() {
     JSConfig("layout", {std::string("fit")}, window);
     JSConfig("onEsc", "Ext.emptyFn", window);
     JSConfig("zelFMask", "{beforeclose:true}", window);
-    JSConfig("closeAction", {std::string(FFreeOnClose ? "close" : "hide")}, window);
+    JSConfig("closeAction", {std::string(FFreeOnClose ? "destroy" : "hide")}, window);
     using E = TZelJSEvent;
     JSAddEvent("beforeclose", {"this", "%0.nm"}, nullptr, E::Of<&TZelBaseJSForm::EvBeforeClose>(this),
                "if(!P0.retfalse||!P0.retfalse.beforeclose)return", window);

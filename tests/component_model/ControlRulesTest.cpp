@@ -309,6 +309,34 @@ TEST_F(ComponentModelTest, FreeingARenderedContainerDestroysOnlyItOnTheClient) {
   EXPECT_EQ(text, "O0.remove(O8,false);O8.destroy();") << "the inner control goes with it";
 }
 
+// A control that keeps a state value: a change is assigned at the next later render, once.
+class TStateControl : public TZelControl {
+ public:
+  using TZelControl::TZelControl;
+  void SetState(const std::string& v) {
+    FState = v;
+    StateValueChanged();
+  }
+
+ protected:
+  bool HasStateValue() const override { return true; }
+  std::string GetStateValue() const override { return FState; }
+
+ private:
+  std::string FState;
+};
+
+TEST_F(ComponentModelTest, AChangedStateValueIsAssignedOnce) {
+  auto& c = NewComponent<TStateControl>(*form);
+  c.SetParent(form);
+  Render();
+  NextEvent();
+  c.SetState("open");
+  EXPECT_EQ(Render(), ObjectName(c) + ".stateValue=\"open\";");
+  NextEvent();
+  EXPECT_EQ(Render(), "");
+}
+
 // --------------------------------------------------------------------------- guarded render loops
 
 class TThrowingControl : public TZelControl {

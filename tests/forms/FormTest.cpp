@@ -27,8 +27,12 @@ class TOrderForm : public TZelForm {
     return info;
   }
   const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
-  void FormCreate(TComponent*) { Log += "create;"; }
+  void FormCreate(TComponent*) {
+    Log += "create;";
+    if (ThrowOnCreate) throw std::runtime_error("create failed");
+  }
   std::string Log;
+  bool ThrowOnCreate = false;
 };
 
 constexpr const char* kOrderForm = R"(object OrderForm: TOrderForm
@@ -238,6 +242,22 @@ TEST_F(FormTest, WithoutFreeOnCloseAFormIsShownClosedAndShownAgain) {
   EXPECT_EQ(results, std::vector<int>{mrOk});  // Show replaced the callback by none
 }
 
+TEST_F(FormTest, FreeOnCloseAfterRenderSwitchesTheCloseActionAndTheHideListener) {
+  auto& form = CreateForm<TOrderForm>(module);
+  Render(form);
+  const std::string window = WindowName(form);
+  NextEvent(form);
+  form.SetFreeOnClose(false);
+  std::string text = Answer();
+  EXPECT_TRUE(Has(text, window + ".closeAction=\"hide\";")) << text;
+  EXPECT_TRUE(Has(text, window + ".on(\"hide\",")) << text;
+  NextEvent(form);
+  form.SetFreeOnClose(true);
+  text = Answer();
+  EXPECT_TRUE(Has(text, window + ".closeAction=\"destroy\";")) << text;
+  EXPECT_TRUE(Has(text, window + ".un(\"hide\",")) << text;
+}
+
 TEST_F(FormTest, AModalResultOnAHiddenFormIsOnlyStored) {
   auto& form = CreateForm<TOrderForm>(module);
   form.SetFreeOnClose(false);
@@ -391,12 +411,61 @@ TEST_F(FormTest, TheWindowsClientEventsReachTheFormsHandlers) {
   EXPECT_EQ(module.released_, std::vector<TComponent*>{&form});
 }
 
+TEST_F(FormTest, BetweenBeginUpdateAndEndUpdateTheControlsAreRealignedOnce) {
+  auto& form = CreateForm<TOrderForm>(module);
+  Render(form);
+  auto* save = dynamic_cast<TZelControl*>(form.FindComponent("Save"));
+  form.BeginUpdate();
+  form.SetBounds(form.Left(), form.Top(), form.Width() + 100, form.Height() + 50);
+  EXPECT_EQ(save->Width(), 400);  // not yet
+  form.EndUpdate();
+  EXPECT_EQ(save->Width(), 500);
+  EXPECT_EQ(save->Top(), 326);
+}
+
+TEST_F(FormTest, TheMainModuleMakesAFormInstanceOnceByClassName) {
+  module.mainFormClass_ = "TOrderForm";
+  TZelBaseForm* made = module.GetFormInstance("TOrderForm");
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(module.GetFormInstance("torderform"), made);
+  EXPECT_EQ(module.MainFormInstance(), made);
+  EXPECT_EQ(module.GetFormInstance("TUnknownForm"), nullptr);
+  FreeComponent(made);
+  EXPECT_EQ(module.MainFormInstance(), nullptr);
+  EXPECT_EQ(module.GetFormInstance("TOrderForm", false), nullptr);
+}
+
+TEST_F(FormTest, AFullPageMainFormRendersItsPanelIntoThePage) {
+  module.mainFormClass_ = "TOrderForm";
+  auto& form = CreateForm<TOrderForm>(module);
+  form.JSForm().SetFullPage(true);
+  const std::string text = Render(form);
+  const std::string panel = JSName(form.FormWindowObject()), window = WindowName(form);
+  EXPECT_TRUE(Has(text, panel + ".render(document.body);_saf_(" + panel + ");")) << text;
+  EXPECT_TRUE(Has(text, "width:\"100%\",height:\"100%\"")) << text;
+  EXPECT_TRUE(Has(text, "style:\"background:none\"")) << text;
+  EXPECT_FALSE(Has(text, window + ".show()")) << text;
+  EXPECT_FALSE(Has(text, window + ".add(")) << text;
+  EXPECT_EQ(form.ClientWidth(), form.Width());  // no window frame
+}
+
 TEST_F(FormTest, AnExceptionInAHandlerIsShownAsAnAlertAndTheShowGoesOn) {
   auto& form = CreateForm<TOrderForm>(module);
   form.OnShow = [](TComponent*) { throw std::runtime_error("no \"data\""); };
   const std::string text = Render(form);
   EXPECT_TRUE(form.Shown());
   EXPECT_TRUE(Has(text, "alert(\"no \\\"data\\\"\");")) << text;
+}
+
+TEST_F(FormTest, AnExceptionInOnCreateIsQueuedUntilTheWindowIsRendered) {
+  auto& form = NewComponent<TOrderForm>(module);
+  form.ThrowOnCreate = true;
+  form.AfterConstruction();  // the creation goes on
+  EXPECT_EQ(module.FormInstances().size(), 1u);
+  const std::string text = Render(form);
+  const size_t shown = text.find("_axy_("), alert = text.find("alert(\"create failed\");");
+  ASSERT_NE(alert, std::string::npos) << text;
+  EXPECT_LT(shown, alert) << text;
 }
 
 TEST_F(FormTest, AWrongOwnerOrAMissingDescriptionStopTheCreation) {
