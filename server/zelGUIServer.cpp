@@ -117,6 +117,7 @@ TZelGUIServerModule::TZelGUIServerModule(TComponent* owner)
       });
   dispatcher_ = std::make_unique<TZelGUIDispatcher>(*this);
   cacheFiles_ = std::make_unique<TZelGUICacheFiles>(*this);
+  themeManager_ = std::make_unique<TZelThemeManager>([this](const std::string& line) { log_->Log(line); });
 }
 
 const TClassInfo& TZelGUIServerModule::StaticClassInfo() {
@@ -271,6 +272,7 @@ void TZelGUIServerModule::ResolveRoots() {
   std::string firstLine;
   if (versionFile && std::getline(versionFile, firstLine)) themesVersion_ = Trim(firstLine);
   dispatcher_->BuildUrlTable();
+  themeManager_->SetFolders({zelRoot_, zelMobileRoot_, zelPackagesRoot_, FrameworkInstallFolder()});
 }
 
 void TZelGUIServerModule::InitWebServer() {

@@ -16,6 +16,7 @@
 #include "platform/core/DateTime.h"
 #include "server/zelGUIServerSettings.h"
 #include "server/zelGUIServerUtils.h"
+#include "themes/zelGUITheme.h"
 
 namespace zel {
 
@@ -144,6 +145,8 @@ class TZelGUIServerModule : public TZelGUIServerSettings {
   TZelCriticalSection& CacheFileLock() { return cacheFileLock_; }
   // Names, URLs and shared-file writers of the cache tree.
   TZelGUICacheFiles& CacheFiles() { return *cacheFiles_; }
+  // The metrics of the client themes; their folders are known once the roots are resolved.
+  TZelThemeManager& ThemeManager() { return *themeManager_; }
 
  protected:
   // The first-init hook: publishes the instance as the process-wide server module and sets the
@@ -176,6 +179,7 @@ class TZelGUIServerModule : public TZelGUIServerSettings {
   std::unique_ptr<http::TIdHTTPServer> httpServer_;
   std::unique_ptr<TZelGUISessionManager> sessionManager_;
   std::unique_ptr<TZelGUICacheFiles> cacheFiles_;
+  std::unique_ptr<TZelThemeManager> themeManager_;  // logs through log_, so declared after it
   TSessionClass sessionClass_;
 
   TCommandLineParams commandLine_;

@@ -1,0 +1,69 @@
+// The theme metrics in our style sheets (the ".zelgui_theme" rule of client/css/zel-xtheme*.css)
+// against what Ext JS draws: for every theme the page offers, a window sized from a client size
+// and the metrics shows a client area of exactly that size, and the header and bar heights match.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { startServer, launchBrowser, openPage, zelguiHome } from './harness.mjs';
+
+const cssDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'client', 'css');
+
+// "name script" lines of the themes the setup script laid out (the page's theme list).
+function offeredThemes() {
+  const list = fs.readFileSync(path.join(zelguiHome(), 'ext-6.2.0.981', 'zel-themes.txt'), 'utf8');
+  return list.split('\n').filter((l) => l.trim()).map((l) => l.trim().split(/\s+/));
+}
+
+// The integer values of the sheet's last ".zelgui_theme" rule.
+function sheetMetrics(theme) {
+  const file = path.join(cssDir, theme === 'default' ? 'zel-xtheme.css' : `zel-xtheme-${theme}.css`);
+  const text = fs.readFileSync(file, 'utf8').replace(/\/\*[\s\S]*?\*\//g, '');
+  const rules = [...text.matchAll(/\.zelgui_theme\s*\{([^}]*)\}/gi)];
+  assert.ok(rules.length > 0, `${file} has no .zelgui_theme rule`);
+  const values = {};
+  for (const [, name, value] of rules.at(-1)[1].matchAll(/([\w-]+)\s*:\s*([^;]*);/g)) {
+    values[name.toLowerCase()] = parseInt(value, 10);
+  }
+  return {
+    header: values['window-header-height'], border: values['border-left-width'],
+    bottom: values['border-bottom-width'], borderless: values['borderless-border-width'],
+    menu: values['menu-band-height'], panelHeader: values['panel-header-height'],
+    panelHeaderWidth: values['panel-header-width'], tab: values['tab-header-height'],
+  };
+}
+
+let server;
+let browser;
+
+before(async () => {
+  server = await startServer({ files: ['theme_metrics.html'] });
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+test('every offered theme draws the client size its metrics promise', async () => {
+  const themes = offeredThemes();
+  assert.ok(themes.length >= 6, 'the setup script laid out the themes');
+  const client = { width: 643, height: 311 };
+  for (const [theme, script] of themes) {
+    const metrics = sheetMetrics(theme);
+    const url = `${server.url}files/theme_metrics.html?theme=${encodeURIComponent(theme)}&script=${encodeURIComponent(script)}`;
+    const { page, watch } = await openPage(browser, url, () => window.zelTestReady === true);
+    const drawn = await page.evaluate(([m, w, h]) => measure(m, w, h), [metrics, client.width, client.height]);
+    for (const kind of ['titled', 'single', 'borderless', 'menuWindow']) {
+      assert.deepEqual(drawn[kind], client, `${theme}: ${kind} window`);
+    }
+    assert.equal(drawn.menuBand, metrics.menu, `${theme}: menu band`);
+    assert.equal(drawn.panelHeader, metrics.panelHeader, `${theme}: panel header height`);
+    assert.equal(drawn.panelHeaderWidth, metrics.panelHeaderWidth, `${theme}: panel header width`);
+    assert.equal(drawn.tabBar, metrics.tab, `${theme}: tab bar`);
+    assert.deepEqual(watch.problems(), [], theme);
+    await page.close();
+  }
+});
