@@ -176,13 +176,13 @@ void TZelGUIMainModule::ReleaseLater(TComponent& component) {
 TZelBaseForm* TZelGUIMainModule::GetFormInstance(std::string_view className, bool create) {
   TZelBaseForm* found = nullptr;
   for (TZelBaseForm* form : forms_)
-    if (form->ClassName() == className) found = form;
+    if (SameName(form->ClassName(), className)) found = form;
   if (found || !create) return found;
   const std::string name(className);
-  if (std::find(creating_.begin(), creating_.end(), name) != creating_.end())
+  if (std::any_of(creating_.begin(), creating_.end(), [&](const std::string& c) { return SameName(c, name); }))
     throw EZelComponentError("An instance of <" + name + "> already is being created.");
   const TRegisteredClass* registered = FindClass(name);
-  if (!registered) throw EZelComponentError("Form class " + name + " is not registered");
+  if (!registered) return nullptr;
   creating_.push_back(name);
   struct TDone {
     std::vector<std::string>& list;
@@ -190,7 +190,7 @@ TZelBaseForm* TZelGUIMainModule::GetFormInstance(std::string_view className, boo
   } done{creating_};
   std::unique_ptr<TComponent> made = registered->Create(this);
   auto* form = dynamic_cast<TZelBaseForm*>(made.get());
-  if (!form) throw EZelComponentError(name + " is not a form class");
+  if (!form) return nullptr;
   InsertComponent(std::move(made));
   try {
     form->AfterConstruction();
