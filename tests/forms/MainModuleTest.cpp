@@ -11,6 +11,8 @@
 #include "forms/zelGUIMainModule.h"
 #include "forms/zelGUITestKit.h"
 #include "platform/components/ClassBuilder.h"
+#include "session/zelGUIApplication.h"
+#include "session/zelGUISession.h"
 #include "tests/jsmodel/NodeCheck.h"
 
 void ZelRegisterDescriptions_forms_main_module_test();
@@ -211,6 +213,40 @@ TEST_F(MainModuleTest, ThemesAreStoredTrimmedInLowerCaseAndReadBackFromTheDescri
   m.SetTheme("neptune");
   EXPECT_EQ(m.Theme(), "neptune");
   EXPECT_EQ(m.RemoteAddress(), "127.0.0.1");
+}
+
+TEST_F(MainModuleTest, ARememberedThemeGoesIntoItsCookieAndComesBackFromIt) {
+  TZelGUISession session;
+  TZelGUIApplication app(session);
+  TZelGUIMainModule m(&app);
+  m.SetRecallLastTheme(true);
+  m.SetTheme(" Gray ");
+  EXPECT_EQ(app.Cookies().GetCookie(kThemeCookie), "gray");
+  EXPECT_TRUE(session.Response.Empty());
+  // A later request brings the cookie back; it wins over the stored theme.
+  http::TIdHTTPCookie sent;
+  sent.Name = kThemeCookie;
+  sent.Value = "crisp";
+  app.Cookies().Load({sent});
+  EXPECT_EQ(m.Theme(), "crisp");
+  m.SetRecallLastTheme(false);
+  EXPECT_EQ(m.Theme(), "gray");
+}
+
+TEST_F(MainModuleTest, TheBackButtonActionChangesTheLeavePageQuestionOnAjaxRequestsOnly) {
+  TZelGUISession session;
+  TZelGUIApplication app(session);
+  TZelGUIMainModule m(&app);
+  m.SetBackButtonAction(bbaWarnUser);  // a page request: the page installs it when served
+  EXPECT_TRUE(session.Response.Empty());
+  app.Cookies().FIsAjax = true;
+  m.SetBackButtonAction(bbaWarnUser);  // unchanged: nothing
+  EXPECT_TRUE(session.Response.Empty());
+  m.SetBackButtonAction(bbaDoNothing);
+  EXPECT_EQ(session.Response.Text(), "window.onbeforeunload=null;");
+  m.SetBackButtonAction(bbaWarnUser);
+  EXPECT_EQ(session.Response.Text(), "window.onbeforeunload=function(){return \" \"};");
+  EXPECT_TRUE(m.WarnOnBackButton());
 }
 
 TEST_F(MainModuleTest, TheSessionLookupFindsTheCurrentSessionsFormsByName) {
