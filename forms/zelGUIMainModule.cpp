@@ -8,6 +8,7 @@
 #include "forms/zelGUIFormDescription.h"
 #include "jsmodel/ExtThread.h"
 #include "platform/components/ClassBuilder.h"
+#include "platform/core/StrUtils.h"
 #include "server/zelGUIServer.h"
 #include "session/zelGUIApplication.h"
 #include "session/zelGUISession.h"
@@ -15,21 +16,6 @@
 namespace zel {
 
 namespace {
-
-std::string TrimLower(const std::string& value) {
-  size_t first = value.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  size_t last = value.find_last_not_of(" \t\r\n");
-  std::string text = value.substr(first, last - first + 1);
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::tolower(x) == std::tolower(y);
-         });
-}
 
 TZelGUISession* CurrentGUISession() { return dynamic_cast<TZelGUISession*>(CurrentSession()); }
 
@@ -102,7 +88,7 @@ std::string TZelGUIMainModule::ReadTheme(const std::string& stored, const char* 
 
 void TZelGUIMainModule::SetStoredTheme(std::string& stored, const std::string& value, const char* fallback,
                                        const char* cookie) {
-  std::string theme = TrimLower(value);
+  std::string theme = LowerCase(Trim(value));
   if (theme.empty()) theme = fallback;
   if (theme == stored) return;
   stored = theme;
@@ -176,10 +162,10 @@ void TZelGUIMainModule::ReleaseLater(TComponent& component) {
 TZelBaseForm* TZelGUIMainModule::GetFormInstance(std::string_view className, bool create) {
   TZelBaseForm* found = nullptr;
   for (TZelBaseForm* form : forms_)
-    if (SameName(form->ClassName(), className)) found = form;
+    if (SameText(form->ClassName(), className)) found = form;
   if (found || !create) return found;
   const std::string name(className);
-  if (std::any_of(creating_.begin(), creating_.end(), [&](const std::string& c) { return SameName(c, name); }))
+  if (std::any_of(creating_.begin(), creating_.end(), [&](const std::string& c) { return SameText(c, name); }))
     throw EZelComponentError("An instance of <" + name + "> already is being created.");
   const TRegisteredClass* registered = FindClass(name);
   if (!registered) return nullptr;
@@ -244,11 +230,11 @@ TComponent* FindSessionComponent(std::string_view name) {
   TZelGUIMainModule* module = TZelGUIMainModule::Current();
   if (!module) return nullptr;
   for (TZelBaseForm* form : module->FormInstances())
-    if (!form->ComponentState().Contains(csLoading) && SameName(form->Name(), name)) return form;
+    if (!form->ComponentState().Contains(csLoading) && SameText(form->Name(), name)) return form;
   // The session's data modules are the module's components that are not forms.
   for (size_t i = 0; i < module->ComponentCount(); ++i) {
     TComponent* c = module->Components(i);
-    if (!dynamic_cast<TZelBaseForm*>(c) && SameName(c->Name(), name)) return c;
+    if (!dynamic_cast<TZelBaseForm*>(c) && SameText(c->Name(), name)) return c;
   }
   return nullptr;
 }

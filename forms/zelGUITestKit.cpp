@@ -6,12 +6,6 @@ namespace zel {
 
 namespace {
 constexpr const char* kScriptName = "SCRIPT_NAME=/app";
-
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::tolower(x) == std::tolower(y);
-         });
-}
 }  // namespace
 
 TZelTestSession::TZelTestSession(const std::string& mainFormClass, std::unique_ptr<TZelGUIMainModule> module)
@@ -38,7 +32,7 @@ TZelBaseForm& TZelTestSession::Form(std::string_view className) {
 
 TZelBaseForm* TZelTestSession::FindForm(std::string_view formName) {
   for (TZelBaseForm* form : module_->FormInstances())
-    if (SameName(form->Name(), formName)) return form;
+    if (SameText(form->Name(), formName)) return form;
   return nullptr;
 }
 
