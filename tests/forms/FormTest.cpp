@@ -88,6 +88,20 @@ std::string JSName(const TExtObject* object) { return RemoveNameDelimiters(objec
 std::string WindowName(TZelBaseForm& form) { return JSName(form.JSForm().Window()); }
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// A login form built in code (no stored description).
+class TLoginForm : public TZelForm {
+ public:
+  explicit TLoginForm(TComponent* owner) : TZelForm(owner) {}
+  static const TClassInfo& StaticClassInfo() {
+    static const TClassInfo info = TClassBuilder<TLoginForm>("TLoginForm", TZelForm::StaticClassInfo()).Build();
+    return info;
+  }
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+ protected:
+  bool LoadsDescription() const override { return false; }
+};
+
 class TBareForm : public TZelForm {
  public:
   explicit TBareForm(TComponent* owner) : TZelForm(owner) {}
@@ -427,9 +441,10 @@ TEST_F(FormTest, TheMainModuleMakesAFormInstanceOnceByClassName) {
   module.mainFormClass_ = "TOrderForm";
   TZelBaseForm* made = module.GetFormInstance("TOrderForm");
   ASSERT_NE(made, nullptr);
-  EXPECT_EQ(module.GetFormInstance("torderform"), made);
+  EXPECT_EQ(module.GetFormInstance("TOrderForm"), made);
   EXPECT_EQ(module.MainFormInstance(), made);
-  EXPECT_EQ(module.GetFormInstance("TUnknownForm"), nullptr);
+  EXPECT_EQ(made->WindowFlags(), zwfMainForm | zwfFirstWindow);
+  EXPECT_THROW(module.GetFormInstance("TUnknownForm"), EZelComponentError);
   FreeComponent(made);
   EXPECT_EQ(module.MainFormInstance(), nullptr);
   EXPECT_EQ(module.GetFormInstance("TOrderForm", false), nullptr);
@@ -447,6 +462,25 @@ TEST_F(FormTest, AFullPageMainFormRendersItsPanelIntoThePage) {
   EXPECT_FALSE(Has(text, window + ".show()")) << text;
   EXPECT_FALSE(Has(text, window + ".add(")) << text;
   EXPECT_EQ(form.ClientWidth(), form.Width());  // no window frame
+}
+
+TEST_F(FormTest, ALoginClosedWithOkHandsOverToANewMainForm) {
+  RegisterClass<TLoginForm>();
+  module.loginFormClass_ = "TLoginForm";
+  module.mainFormClass_ = "TOrderForm";
+  TZelBaseForm* login = module.GetFormInstance("TLoginForm");
+  ASSERT_NE(login, nullptr);
+  EXPECT_EQ(login->WindowFlags(), zwfLoginForm | zwfFirstWindow);
+  Render(*login);
+  NextEvent(*login);
+  login->SetModalResult(mrOk);
+  TZelBaseForm* main = module.MainFormInstance();
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(main->WindowFlags(), zwfMainForm);  // the login form was the first window
+  EXPECT_EQ(module.released_, std::vector<TComponent*>{login});
+  module.FreeReleasedObjects();
+  Render(*main);
+  EXPECT_TRUE(main->Shown());
 }
 
 TEST_F(FormTest, AnExceptionInAHandlerIsShownAsAnAlertAndTheShowGoesOn) {
