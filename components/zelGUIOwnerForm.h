@@ -23,6 +23,8 @@ class IZelOwnerForm {
   virtual void DistributePostedValues(const std::string& text) = 0;
   // A child was attached, detached or reordered after render: the tab indexes must be recomputed.
   virtual void TabOrderChanged() = 0;
+  // A button with a ModalResult was clicked: the form closes its modal window with that result.
+  virtual void SetModalResult(int) {}
 
  protected:
   ~IZelOwnerForm() = default;
