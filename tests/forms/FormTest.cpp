@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/zelButton.h"
 #include "forms/zelGUIForm.h"
 #include "forms/zelGUIFormDescription.h"
 #include "forms/zelGUIMainModule.h"
@@ -481,6 +482,24 @@ TEST_F(FormTest, ALoginClosedWithOkHandsOverToANewMainForm) {
   module.FreeReleasedObjects();
   Render(*main);
   EXPECT_TRUE(main->Shown());
+}
+
+TEST_F(FormTest, AButtonWithAModalResultClosesItsWindowAfterItsClick) {
+  auto& form = CreateForm<TOrderForm>(module);
+  form.SetFreeOnClose(false);
+  auto& button = NewComponent<TZelButton>(form);
+  button.SetName("Ok");
+  button.SetParent(&form);
+  button.SetModalResult(mrOk);
+  std::string log;
+  button.OnClick = [&](TComponent*) { log += form.Shown() ? "click-while-shown;" : "click-after-close;"; };
+  form.Show([&](TComponent*, int result) { log += "closed:" + std::to_string(result) + ";"; });
+  Render(form);
+  NextEvent(form);
+  button.JSComponent()->FHandleEventIntercept(button.JSComponent(), "click");
+  EXPECT_EQ(log, "click-while-shown;closed:1;");
+  EXPECT_FALSE(form.Shown());
+  EXPECT_EQ(form.ModalResult(), mrOk);
 }
 
 TEST_F(FormTest, AnExceptionInAHandlerIsShownAsAnAlertAndTheShowGoesOn) {
