@@ -25,6 +25,8 @@ class TZelBaseButton : public TZelControl {
   const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
   void SetCaption(const std::string& value) override;
+  // Hides the control's setter: the button's click listener also serves ModalResult.
+  void SetOnClick(TNotifyEvent handler);
   bool Cancel() const { return FCancel; }
   void SetCancel(bool value) { FCancel = value; }
   bool Default() const { return FDefault; }
@@ -51,7 +53,7 @@ class TZelBaseButton : public TZelControl {
   void UpdatePending() override;
   void ApplyFont(TExtObject* object, int mode, bool force) override;
   void Notification(TComponent* component, TOperation operation) override;
-  void Click() override;
+  bool NeedsClickListener() const { return bool(OnClick) || FModalResult != 0; }
   void SyncClickListener();
 
  private:
@@ -64,7 +66,8 @@ class TZelBaseButton : public TZelControl {
   TZelCustomImageList* FImages = nullptr;
   int FImageIndex = -1;
   TZelIconAlign FIconAlign = iaLeft;
-  bool FIconChanged = false, FClickBound = false;
+  bool FIconChanged = false;
+  bool* FDestroyedFlag = nullptr;  // set while a click is handled: the handler freed the button
 };
 
 class TZelCustomButton : public TZelBaseButton {

@@ -16,10 +16,12 @@ class TZelGroupBox : public TZelContainer {
 
   void SetCaption(const std::string& value) override;
   TRect ClientRect() const override;
+  std::string DefaultLayout() const override { return "absolute"; }
+  // The frame and legend take 10 pixels on the left and 15 on top.
+  void AdjustChildPosition(int& x, int& y) const override;
 
  protected:
   void ConfigureControl() override;
-  void AdjustPosition(int& x, int& y) const override;
 };
 
 }  // namespace zel

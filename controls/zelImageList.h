@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@
 
 namespace zel {
 
-enum TZelImageFormat { ifIcon, ifPNG };
+enum TZelImageListFormat { ifIcon, ifPNG };
 
 struct TNativeImageRecord {
   int ImageType = 5;       // 5: icon
@@ -45,8 +46,8 @@ class TZelCustomImageList : public TZelComponent {
   void SetHeight(int value) { FHeight = value; }
   bool Shared() const { return FShared; }
   void SetShared(bool value) { FShared = value; }
-  TZelImageFormat ImageFormat() const { return FImageFormat; }
-  void SetImageFormat(TZelImageFormat value) { FImageFormat = value; }
+  TZelImageListFormat ImageFormat() const { return FImageFormat; }
+  void SetImageFormat(TZelImageListFormat value) { FImageFormat = value; }
   int Count() const { return static_cast<int>(FImages.size()); }
   const std::vector<TNativeImageRecord>& Images() const { return FImages; }
 
@@ -73,7 +74,7 @@ class TZelCustomImageList : public TZelComponent {
 
   int FWidth = 16, FHeight = 16;
   bool FShared = true;
-  TZelImageFormat FImageFormat = ifIcon;
+  TZelImageListFormat FImageFormat = ifIcon;
   bool FCacheResolved = false;
   std::string FCachePath, FCacheURL;
 };

@@ -21,8 +21,8 @@ class TZelCustomLabel : public TZelControl {
   void SetTextConversion(TZelTextConversion value);
   bool AutoSize() const { return FAutoSize; }
   void SetAutoSize(bool value);
-  bool Transparent() const { return FTransparent; }
-  void SetTransparent(bool value) { FTransparent = value; }
+  bool Transparent() const { return TZelControl::FTransparent; }
+  void SetTransparent(bool value);
 
  protected:
   void ConfigureControl() override;

@@ -108,15 +108,13 @@ void TZelBaseForm::LoadDescription() {
 void TZelBaseForm::CloseRules() {
   TZelGUIMainModule* module = MainModule();
   if (!module || FJSForm->ModalResult() == mrCancel) return;
-  auto* session = dynamic_cast<TZelGUISession*>(CurrentSession());
-  if (!session) return;
   if (ClassIsLoginForm()) {
     // A successful login hands over to a new main form.
-    if (FJSForm->ModalResult() == mrOk && !session->FMainFormClass.empty())
-      if (TZelBaseForm* main = module->GetFormInstance(session->FMainFormClass)) main->Show();
-  } else if ((FWindowFlags & zwfMainForm) && !session->FLoginFormClass.empty()) {
+    if (FJSForm->ModalResult() == mrOk && !module->MainFormClass().empty())
+      if (TZelBaseForm* main = module->GetFormInstance(module->MainFormClass())) main->Show();
+  } else if ((FWindowFlags & zwfMainForm) && !module->LoginFormClass().empty()) {
     // Closing the main form logs out: the session ends and the page reloads to the login form.
-    session->Restart();
+    if (auto* session = dynamic_cast<TZelGUISession*>(CurrentSession())) session->Restart();
   }
 }
 

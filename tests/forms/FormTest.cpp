@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/zelButton.h"
 #include "forms/zelGUIForm.h"
 #include "forms/zelGUIFormDescription.h"
 #include "forms/zelGUIMainModule.h"
@@ -87,6 +88,20 @@ class FormTest : public ::testing::Test {
 std::string JSName(const TExtObject* object) { return RemoveNameDelimiters(object->FJSName); }
 std::string WindowName(TZelBaseForm& form) { return JSName(form.JSForm().Window()); }
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A login form built in code (no stored description).
+class TLoginForm : public TZelForm {
+ public:
+  explicit TLoginForm(TComponent* owner) : TZelForm(owner) {}
+  static const TClassInfo& StaticClassInfo() {
+    static const TClassInfo info = TClassBuilder<TLoginForm>("TLoginForm", TZelForm::StaticClassInfo()).Build();
+    return info;
+  }
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+ protected:
+  bool LoadsDescription() const override { return false; }
+};
 
 class TBareForm : public TZelForm {
  public:
@@ -427,9 +442,10 @@ TEST_F(FormTest, TheMainModuleMakesAFormInstanceOnceByClassName) {
   module.mainFormClass_ = "TOrderForm";
   TZelBaseForm* made = module.GetFormInstance("TOrderForm");
   ASSERT_NE(made, nullptr);
-  EXPECT_EQ(module.GetFormInstance("torderform"), made);
+  EXPECT_EQ(module.GetFormInstance("TOrderForm"), made);
   EXPECT_EQ(module.MainFormInstance(), made);
-  EXPECT_EQ(module.GetFormInstance("TUnknownForm"), nullptr);
+  EXPECT_EQ(made->WindowFlags(), zwfMainForm | zwfFirstWindow);
+  EXPECT_THROW(module.GetFormInstance("TUnknownForm"), EZelComponentError);
   FreeComponent(made);
   EXPECT_EQ(module.MainFormInstance(), nullptr);
   EXPECT_EQ(module.GetFormInstance("TOrderForm", false), nullptr);
@@ -447,6 +463,43 @@ TEST_F(FormTest, AFullPageMainFormRendersItsPanelIntoThePage) {
   EXPECT_FALSE(Has(text, window + ".show()")) << text;
   EXPECT_FALSE(Has(text, window + ".add(")) << text;
   EXPECT_EQ(form.ClientWidth(), form.Width());  // no window frame
+}
+
+TEST_F(FormTest, ALoginClosedWithOkHandsOverToANewMainForm) {
+  RegisterClass<TLoginForm>();
+  module.loginFormClass_ = "TLoginForm";
+  module.mainFormClass_ = "TOrderForm";
+  TZelBaseForm* login = module.GetFormInstance("TLoginForm");
+  ASSERT_NE(login, nullptr);
+  EXPECT_EQ(login->WindowFlags(), zwfLoginForm | zwfFirstWindow);
+  Render(*login);
+  NextEvent(*login);
+  login->SetModalResult(mrOk);
+  TZelBaseForm* main = module.MainFormInstance();
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(main->WindowFlags(), zwfMainForm);  // the login form was the first window
+  EXPECT_EQ(module.released_, std::vector<TComponent*>{login});
+  module.FreeReleasedObjects();
+  Render(*main);
+  EXPECT_TRUE(main->Shown());
+}
+
+TEST_F(FormTest, AButtonWithAModalResultClosesItsWindowAfterItsClick) {
+  auto& form = CreateForm<TOrderForm>(module);
+  form.SetFreeOnClose(false);
+  auto& button = NewComponent<TZelButton>(form);
+  button.SetName("Ok");
+  button.SetParent(&form);
+  button.SetModalResult(mrOk);
+  std::string log;
+  button.OnClick = [&](TComponent*) { log += form.Shown() ? "click-while-shown;" : "click-after-close;"; };
+  form.Show([&](TComponent*, int result) { log += "closed:" + std::to_string(result) + ";"; });
+  Render(form);
+  NextEvent(form);
+  button.JSComponent()->FHandleEventIntercept(button.JSComponent(), "click");
+  EXPECT_EQ(log, "click-while-shown;closed:1;");
+  EXPECT_FALSE(form.Shown());
+  EXPECT_EQ(form.ModalResult(), mrOk);
 }
 
 TEST_F(FormTest, AnExceptionInAHandlerIsShownAsAnAlertAndTheShowGoesOn) {
