@@ -1,6 +1,7 @@
 #include "components/zelGUIClasses.h"
 
 #include <climits>
+#include <stdexcept>
 
 #include "components/zelGUIContainers.h"
 #include "components/zelGUIFont.h"
@@ -396,6 +397,14 @@ bool TZelControl::IsAjaxRequest() const {
 void TZelControl::SetParent(TControl* parent) {
   if (parent == Parent()) return;
   if (parent == this) throw EZelComponentError("Error: Self can not be parent");
+  // Client objects live in their form's registry: a parent of another form would hold objects the
+  // client cannot find. A JS form may be placed anywhere.
+  if (auto* zelParent = dynamic_cast<TZelControl*>(parent); zelParent && IsWeb() && !dynamic_cast<IZelOwnerForm*>(this)) {
+    const IZelOwnerForm* parentForm = dynamic_cast<IZelOwnerForm*>(zelParent);
+    if (!parentForm) parentForm = zelParent->OwnerForm();
+    if (parentForm && OwnerForm() && parentForm != OwnerForm())
+      throw std::logic_error(ClassName() + ".SetParent(): Parent.OwnerForm must be same as Self.OwnerForm");
+  }
   TZelContainer* oldParent = ParentContainer();
   if (oldParent && IsWeb()) oldParent->DetachChild(*this, parent != nullptr);
   TZelGUIBaseControl::SetParent(parent);
@@ -514,6 +523,14 @@ void TZelControl::SetAlign(TAlign value) {
   } else {
     RealignChildren();
   }
+}
+
+void TZelControl::RequestAlign() {
+  TZelContainer* parent = ParentContainer();
+  if (parent && Align() != alNone && Align() != alCustom)
+    parent->FlushAlign();
+  else
+    TZelGUIBaseControl::RequestAlign();
 }
 
 void TZelControl::SetTabOrder(int value) {
@@ -1049,7 +1066,14 @@ void TZelControl::ConfigureControl() {
   if (!Enabled()) ApplyEnabled(false, EventTarget());
   if (!FCls.empty()) JSConfig("cls", {FCls});
   ConfigureLayoutConfig();
-  if (FResizable) JSConfig("resizable", "{}");
+  if (FResizable) {
+    std::string options;
+    if (FResizePinned) options += "pinned:true,";
+    if (FResizeDynamic) options += "dynamic:true,";
+    if (FResizeTransparent) options += "transparent:true,";
+    if (!options.empty()) options.pop_back();
+    JSConfig("resizable", std::string_view("{" + options + "}"));
+  }
   if (FDraggable.Enabled()) {
     JSConfig("constrain", {true});
     JSConfig("draggable", "{}");

@@ -346,6 +346,8 @@ class TZelControl : public TZelGUIBaseControl, public TZelJSForwarder, public IZ
   virtual std::string GetBorderCSS() const { return BorderCSS(FBorderStyle); }
   virtual bool HasStateValue() const { return false; }
   virtual std::string GetStateValue() const { return {}; }
+  // A subclass's state value changed: the next later render assigns it.
+  void StateValueChanged() { FStateChanged = true; }
   virtual int FocusTargetCount() const { return 1; }
   virtual TExtObject* FocusTarget(int i) const { return JSComponent(); }
   virtual void ConfigWidth(int width);
@@ -358,6 +360,9 @@ class TZelControl : public TZelGUIBaseControl, public TZelJSForwarder, public IZ
   virtual void RealignChildren();
   // The inner client container children are added to (none for a plain control).
   virtual TExtContainer* InnerContainer() const { return nullptr; }
+
+  // An aligned child moves its siblings: a container that waits for its first render aligns now.
+  void RequestAlign() override;
 
   // --- Pending CSS of the first render: one line per client object, one segment per property.
   void SetPendingStyle(TExtObject* object, std::string_view property, std::string_view value, bool field = false);
@@ -373,7 +378,8 @@ class TZelControl : public TZelGUIBaseControl, public TZelJSForwarder, public IZ
   std::string FStyleTarget;      // style target of setElProp colour/font calls
   bool FNoClickListeners = false;
   bool FManualDestroy = false;
-  bool FResizable = false;
+  bool FResizable = false;       // the resizable options: a resize listener is added
+  bool FResizePinned = false, FResizeDynamic = false, FResizeTransparent = false;
   bool FHideByDetach = false;    // a detach hid the main object
 
  private:
@@ -444,7 +450,7 @@ T& NewComponent(TComponent& owner, A&&... args) {
 void FreeComponent(TComponent* component);
 
 // Records the event being handled on this thread: the control, its client object and the event
-// name; a handler that frees the control marks it. Scopes nest (an event handled inside a handler).
+// name. Scopes nest (an event handled inside a handler).
 class TZelEventScope {
  public:
   TZelEventScope(TComponent* control, TExtObject* object, const std::string& eventName);
@@ -456,8 +462,7 @@ class TZelEventScope {
   TComponent* Control;
   TExtObject* Object;
   std::string EventName;
-  bool Handled = false;
-  bool ControlDestroyed = false;
+  bool Handled = false;  // set by whoever handled the event already (the rest of the dispatch stops)
 
  private:
   TZelEventScope* FOuter;

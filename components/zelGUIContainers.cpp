@@ -196,6 +196,15 @@ void TZelContainer::RealignOwnChildren() {
   Realign();
 }
 
+void TZelContainer::FlushAlign() {
+  if (IsWeb() && Configuring() && AlignDisabled()) {
+    EnableAlign();  // realigns when a realign was asked for meanwhile
+    DisableAlign();
+  } else {
+    Realign();
+  }
+}
+
 void TZelContainer::Resized() {
   if (EffectiveAlignment() == zelAlignmentServer) TZelControl::Resized();
 }
@@ -207,6 +216,7 @@ void TZelContainer::AttachChild(TZelControl& child) {
   TExtContainer* inner = InnerContainer();
   TExtComponent* object = child.JSComponent();
   if (inner && object) inner->Add({object});
+  if (Configuring() && child.Align() != alNone && child.Align() != alCustom) FlushAlign();
   if (child.Visible() && child.FHideByDetach && object) {
     child.FHideByDetach = false;
     child.JSCall("show", std::string_view());

@@ -132,6 +132,10 @@ class TZelContainer : public TZelControl {
   // Server mode: the children are aligned inside the client rectangle now; their new bounds are
   // sent by the next bounds phase.
   void RealignOwnChildren();
+  // Before its first render a web container defers alignment (each arriving child would realign
+  // all the others); an aligned child that arrives or changes flushes it, so that the container's
+  // children have their aligned sizes when anchored children are placed in them.
+  void FlushAlign();
 
   // --- Render loops over the components this container renders
   void SnapshotBounds() override;

@@ -79,6 +79,26 @@ TEST_F(ComponentModelTest, EachPropertyIsConfigBeforeTheFirstRenderAndACallAfter
   }
 }
 
+TEST_F(ComponentModelTest, DraggingIsConfiguredFirstAndSwitchedLater) {
+  TZelControl& first = AddControl("First", form);
+  first.Draggable().SetEnabled(true);
+  TZelControl& later = AddControl("Later", form);
+  const std::string text = Render();
+  ExpectHas(text, "constrain:true,draggable:{}", "configured draggable");
+  ExpectHas(text, "Evt=enddrag&this=", "with its end-drag listener");
+  NextEvent();
+  later.Draggable().SetEnabled(true);
+  first.Draggable().SetEnabled(false);
+  const std::string switched = Render();
+  const std::string l = ObjectName(later), f = ObjectName(first);
+  ExpectHas(switched, l + ".on(\"enddrag\",", "listener of the newly draggable one");
+  ExpectHas(switched, l + ".draggable={};" + l + ".initDraggable();", "made draggable on the client");
+  ExpectHas(switched, "_sdrg_(" + f + ",false);", "the other switched off");
+  NextEvent();
+  first.Draggable().SetEnabled(true);
+  EXPECT_EQ(Render(), "_sdrg_(" + f + ",true);") << "initialised before: only switched on";
+}
+
 TEST_F(ComponentModelTest, VisibleAfterRenderRealignsTheParent) {
   auto& panel = AddContainer<TZelCustomContainerPanel>("P", form);
   panel.SetBounds(0, 0, 100, 100);
@@ -289,6 +309,34 @@ TEST_F(ComponentModelTest, FreeingARenderedContainerDestroysOnlyItOnTheClient) {
   EXPECT_EQ(text, "O0.remove(O8,false);O8.destroy();") << "the inner control goes with it";
 }
 
+// A control that keeps a state value: a change is assigned at the next later render, once.
+class TStateControl : public TZelControl {
+ public:
+  using TZelControl::TZelControl;
+  void SetState(const std::string& v) {
+    FState = v;
+    StateValueChanged();
+  }
+
+ protected:
+  bool HasStateValue() const override { return true; }
+  std::string GetStateValue() const override { return FState; }
+
+ private:
+  std::string FState;
+};
+
+TEST_F(ComponentModelTest, AChangedStateValueIsAssignedOnce) {
+  auto& c = NewComponent<TStateControl>(*form);
+  c.SetParent(form);
+  Render();
+  NextEvent();
+  c.SetState("open");
+  EXPECT_EQ(Render(), ObjectName(c) + ".stateValue=\"open\";");
+  NextEvent();
+  EXPECT_EQ(Render(), "");
+}
+
 // --------------------------------------------------------------------------- guarded render loops
 
 class TThrowingControl : public TZelControl {
@@ -329,6 +377,21 @@ TEST(ComponentModel, AControlNeedsAnOwnerAndCannotBeItsOwnParent) {
   } catch (const EZelComponentError& e) {
     EXPECT_STREQ(e.what(), "TZelControl can not accept child controls.");
   }
+}
+
+TEST_F(ComponentModelTest, AParentOfAnotherFormIsRefused) {
+  TZelRenderRoot& other = NewComponent<TZelRenderRoot>(owner);
+  other.SetName("Form2");
+  auto& panel = NewComponent<TZelCustomContainerPanel>(other);
+  panel.SetParent(&other);
+  TZelControl& c = AddControl("C1", form);
+  try {
+    c.SetParent(&panel);
+    FAIL() << "placed into another form";
+  } catch (const std::logic_error& e) {
+    EXPECT_STREQ(e.what(), "TZelControl.SetParent(): Parent.OwnerForm must be same as Self.OwnerForm");
+  }
+  EXPECT_EQ(c.Parent(), form);
 }
 
 TEST(ComponentModel, WithoutASessionAControlIsAPlainDesktopControl) {

@@ -93,6 +93,25 @@ TEST_F(ComponentModelTest, LayoutsAndChildLayoutConfiguration) {
   }
 }
 
+// Before the first render a container aligns only when an aligned child arrives or changes: an
+// anchored child placed in an alClient container is placed against the container's aligned size.
+TEST_F(ComponentModelTest, AnchoredChildOfAnAlignedContainerKeepsItsPlaceAtTheFirstRender) {
+  auto& outer = AddContainer<TZelCustomContainerPanel>("Outer", form);
+  outer.SetBounds(0, 0, 200, 100);
+  auto& inner = AddContainer<TZelCustomContainerPanel>("Inner", &outer);
+  inner.SetAlign(alClient);
+  EXPECT_EQ(Bounds(inner), (TZelBounds{0, 0, 200, 100}));
+  TZelControl& corner = AddControl("Corner", &inner);
+  corner.SetBounds(150, 70, 40, 20);
+  corner.SetAnchors({akRight, akBottom});
+  Render();
+  EXPECT_EQ(Bounds(corner), (TZelBounds{150, 70, 40, 20}));
+  NextEvent();
+  outer.SetBounds(0, 0, 260, 130);
+  Render();
+  EXPECT_EQ(Bounds(corner), (TZelBounds{210, 100, 40, 20}));
+}
+
 TEST_F(ComponentModelTest, AlignmentModeFollowsTheParentUntilSetOtherwise) {
   auto& outer = AddContainer<TZelCustomContainerPanel>("Outer", form);
   auto& inner = AddContainer<TZelCustomContainerPanel>("Inner", &outer);
