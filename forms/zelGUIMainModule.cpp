@@ -150,6 +150,7 @@ bool TZelGUIMainModule::DoSessionTimeout(int& extendMs) {
 // --- Forms ---------------------------------------------------------------------------------------
 
 void TZelGUIMainModule::ShowForm(const std::string& formClass) {
+  if (formClass.empty()) return;  // no form registered: the session reports it
   if (TZelBaseForm* form = GetFormInstance(formClass)) form->Show();
 }
 

@@ -178,9 +178,6 @@ void InstallSessionLookup();
 template <class M>
 void RegisterMainModuleClass();
 
-// The current session's main module (nullptr outside a session).
-inline TZelGUIMainModule* ZelMainModule() { return TZelGUIMainModule::Current(); }
-
 }  // namespace zel
 
 #include "session/zelGUISession.h"
