@@ -38,7 +38,7 @@ TZelBaseButton::~TZelBaseButton() {
 void TZelBaseButton::SetCaption(const std::string& value) {
   if (value == Caption()) return;
   TZelControl::SetCaption(value);
-  if (IsWeb() && Rendered() && JSComponent()) JSProperty("text", TJSValue(StripAccelerators(value)), "setText");
+  if (IsWeb() && Rendered() && JSComponent()) JSProperty("text", TJSValues{StripAccelerators(value)}, "setText");
 }
 
 void TZelBaseButton::SetOnClick(TNotifyEvent handler) {
@@ -134,7 +134,7 @@ void TZelBaseButton::UpdatePending() {
 void TZelBaseButton::SendIcon() {
   if (!FImages) return;
   const std::string url = FImageIndex >= 0 ? FImages->GetImageURL(FImageIndex) : TZelCustomImageList::BlankImageURL();
-  JSProperty("icon", TJSValue(url), "setIcon");
+  JSProperty("icon", TJSValues{url}, "setIcon");
 }
 
 void TZelBaseButton::ApplyFont(TExtObject* object, int mode, bool force) {

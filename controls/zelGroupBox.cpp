@@ -8,6 +8,7 @@
 namespace zel {
 
 TZelGroupBox::TZelGroupBox(TComponent* owner) : TZelContainer(owner, "Ext.form.FieldSet") {
+  SetBounds(Left(), Top(), 185, 105);
   SetColor(clBtnFace);
   SetParentColor(true);
 }

@@ -45,7 +45,7 @@ void TZelCustomLabel::SendText() {
     else
       JSCall("setText", {Caption(), false});
   } else {
-    JSProperty("text", TJSValue(StripAccelerators(Caption())), "setText");
+    JSProperty("text", TJSValues{StripAccelerators(Caption())}, "setText");
   }
 }
 
