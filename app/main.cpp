@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/MainModule.h"
 #include "app/ServerModule.h"
 #include "platform/core/Signals.h"
 #include "server/zelGUIFolders.h"
@@ -23,6 +24,7 @@ void LogExitCode(int code) {
 int main(int argc, char** argv) {
   const sigset_t signals = zel::BlockShutdownSignals();
   zel::RegisterServerModuleClass();
+  zel::RegisterApplicationClasses();
   std::vector<std::string> args(argv + 1, argv + argc);
   int exitCode = 0;
   try {

@@ -5,7 +5,7 @@
  * adds its client functions here in its own section, under the names the server emits:
  *   fields      _sfv_, _rfes_, _rsov_, _ffc_, _gkp_, _gkc_, _pss_, setFieldStyle, selectText
  *   layout      _ssz_, _sps_, _sdrg_, setElProp, setBodyProp, addToTab, initDraggable
- *   forms       _axy_, _shm_, _hde_, _cwk_, _dko_, zelFMask
+ *   forms       _axy_, _cwk_, _dko_ (the screen mask _shm_, _hde_ comes with the masks)
  *   masks       zelMask, showMask, hideMask
  *   grids       _src_, _gcdi_, _ae_, _ce_, _cge_, _ccell_, _o2s_, _xl_, _getrno_, _fixmultis_,
  *               _gsr_, _gsc_, _srd_, _rndcll_, zelGridEditor, zelConfigColumns
@@ -91,3 +91,47 @@ Ext.override(Ext.Component, {
     this.zelTabPos = position;
   }
 });
+
+// ---- forms ----------------------------------------------------------------------------------
+// Windows of server forms. While "retfalse.beforeclose" is set on a window, every close request
+// (close tool, Escape, close()) is vetoed on the client and only reported: the server decides.
+
+// After the window's first show: the veto listener, once. It runs after the listener that reports
+// "beforeclose" to the server, which was bound at render.
+function _axy_(win) {
+  if (!win || win.zelCloseVeto) return;
+  win.zelCloseVeto = true;
+  win.on('beforeclose', function (w) {
+    return !(w.retfalse && w.retfalse.beforeclose);
+  });
+}
+
+// The document key options of the page ({BS, tab, ESC, F5, all, rClick}: true disables).
+var _zelDocKeys = {};
+
+// Installs the page's key filter once: keys the options disable do nothing in the page.
+function _cwk_() {
+  if (window.zelKeyFilter) return;
+  window.zelKeyFilter = true;
+  var editable = function (el) {
+    var tag = el && el.tagName ? el.tagName.toLowerCase() : '';
+    return (tag === 'input' || tag === 'textarea') && !el.readOnly || (el && el.isContentEditable);
+  };
+  document.addEventListener('keydown', function (e) {
+    var k = _zelDocKeys;
+    var key = e.keyCode;
+    var block = k.all && (key === 8 || key === 9 || key === 27 || key === 116) ||
+                k.BS && key === 8 && !editable(e.target) ||
+                k.tab && key === 9 ||
+                k.ESC && key === 27 ||
+                k.F5 && key === 116;
+    if (block) e.preventDefault();
+  }, true);
+  document.addEventListener('contextmenu', function (e) {
+    if (_zelDocKeys.rClick) e.preventDefault();
+  }, true);
+}
+
+function _dko_(options) {
+  _zelDocKeys = options || {};
+}

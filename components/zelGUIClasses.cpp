@@ -944,6 +944,7 @@ void TZelControl::SendBounds(const TZelBounds& oldBounds, const TZelBounds& newB
       !(parent && parent->SuppressesChildPositions())) {
     int x = newBounds.Left, y = newBounds.Top;
     AdjustPosition(x, y);
+    if (parent) parent->AdjustChildPosition(x, y);
     ClampToParent(x, y);
     SendPosition(x, y);
   }

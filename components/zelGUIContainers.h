@@ -126,6 +126,9 @@ class TZelContainer : public TZelControl {
   // Before a child's parent changes away from this container.
   virtual void DetachChild(TZelControl& child, bool hasNewParent);
   TExtContainer* InnerContainer() const override;
+  // Moves a child's position from this container's client coordinates to its client object's
+  // (a frame drawn inside the container, such as a group box's, shifts them).
+  virtual void AdjustChildPosition(int& x, int& y) const {}
   // Server mode: the children are aligned inside the client rectangle now; their new bounds are
   // sent by the next bounds phase.
   void RealignOwnChildren();

@@ -23,6 +23,9 @@ class IZelOwnerForm {
   virtual void DistributePostedValues(const std::string& text) = 0;
   // A child was attached, detached or reordered after render: the tab indexes must be recomputed.
   virtual void TabOrderChanged() = 0;
+  // A control hands the form a modal result (a button with one, after its OnClick); a form whose
+  // window is shown closes on a non-zero value. Forms without windows ignore it.
+  virtual void SetModalResult(int) {}
 
  protected:
   ~IZelOwnerForm() = default;

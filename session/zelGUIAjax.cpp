@@ -542,7 +542,11 @@ bool TZelGUISession::BeforeHandleRequest() {
 }
 
 void TZelGUISession::AfterHandleRequest() {
-  if (FMainModule) FMainModule->FreeReleasedObjects();
+  if (FMainModule) {
+    FMainModule->FreeReleasedObjects();
+    // The main or login form closed in a way that ends the session.
+    if (FMainModule->TerminateRequested()) FTerminating = true;
+  }
   if (IsRePost(*this)) return;  // the answer is the re-post page as it is
 
   if (FTerminating) {

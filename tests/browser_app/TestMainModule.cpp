@@ -7,6 +7,8 @@
 #include "tests/browser_app/TestControlsForm.h"
 #include "tests/browser_app/TestMainForm.h"
 #include "tests/browser_app/TestServerModule.h"
+#include "tests/browser_app/TestWindowForm.h"
+#include "server/zelGUIServer.h"
 
 namespace zel::testapp {
 
@@ -18,6 +20,7 @@ TTestMainModule::TTestMainModule(TZelGUISession& session) : FSession(session) {}
 
 TTestMainModule::~TTestMainModule() {
   FMainForm.reset();
+  FFormsModule.reset();
   FControlsForm = nullptr;
   FControlsOwner.reset();
   Log("Main module freed: " + FSession.FSessionId);
@@ -26,6 +29,11 @@ TTestMainModule::~TTestMainModule() {
 bool TTestMainModule::EnableSynchronousOperations() const {
   const TTestServerModule* module = TestServerModule();
   return !module || module->SynchronousOperations();
+}
+
+std::string TTestMainModule::Theme() const {
+  const std::string theme = FSession.GetQuery("theme");
+  return theme.empty() ? "default" : theme;
 }
 
 void TTestMainModule::ShowForm(const std::string& formClass) {
@@ -37,16 +45,31 @@ void TTestMainModule::ShowForm(const std::string& formClass) {
     }
     return;  // rendered by PostEvent, at the end of this request
   }
+  if (FSession.GetQuery("form") == TTestWindowForm::kQueryValue) {
+    if (!FFormsModule) {
+      FFormsModule = std::make_unique<TZelGUIMainModule>();
+      if (TZelGUIServerModule* server = ServerModule())
+        FFormsModule->themeProps_ = server->ThemeManager().GetThemeProps(FSession.Theme.empty() ? "default" : FSession.Theme);
+      CreateForm<TTestWindowForm>(*FFormsModule).Build();
+    }
+    return;  // shown by PostEvent, at the end of this request
+  }
   if (!FMainForm) FMainForm = std::make_unique<TTestMainForm>(FSession);
   FMainForm->Show();
 }
 
 void TTestMainModule::PreEvent() {
   if (FControlsForm) FControlsForm->SnapshotBounds();
+  if (FFormsModule) FFormsModule->PreEvent();
 }
 
 void TTestMainModule::PostEvent() {
   if (FControlsForm) FControlsForm->Render();
+  if (FFormsModule) FFormsModule->PostEvent();
+}
+
+void TTestMainModule::FreeReleasedObjects() {
+  if (FFormsModule) FFormsModule->FreeReleasedObjects();
 }
 
 bool TTestMainModule::DoSessionTimeout(int& extendMs) {

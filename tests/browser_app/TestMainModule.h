@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "forms/zelGUIMainModule.h"
 #include "platform/components/Component.h"
 #include "session/zelGUIAppClasses.h"
 
@@ -13,6 +14,7 @@ namespace zel::testapp {
 
 class TTestMainForm;
 class TTestControlsForm;
+class TTestWindowForm;
 
 class TTestMainModule : public IZelMainModule {
  public:
@@ -21,13 +23,19 @@ class TTestMainModule : public IZelMainModule {
   ~TTestMainModule() override;
 
   bool EnableSynchronousOperations() const override;
-  bool HasMainForm() const override { return FMainForm != nullptr || FControlsForm != nullptr; }
+  // The page's "theme" parameter ("default" without one).
+  std::string Theme() const override;
+  bool HasMainForm() const override {
+    return FMainForm != nullptr || FControlsForm != nullptr || FFormsModule != nullptr;
+  }
   bool HasLoginForm() const override { return false; }
   // The page "/?form=controls" shows the form built from controls instead of the main form.
   void ShowForm(const std::string& formClass) override;
-  // The controls form: its bounds count as sent before an event, its render pass after it.
+  // The controls form: its bounds count as sent before an event, its render pass after it; the
+  // same for the forms of the window page ("/?form=window"), whose released forms go first.
   void PreEvent() override;
   void PostEvent() override;
+  void FreeReleasedObjects() override;
   // Logs "Session timed out: " + session ID and lets the session go.
   bool DoSessionTimeout(int& extendMs) override;
 
@@ -38,6 +46,7 @@ class TTestMainModule : public IZelMainModule {
   std::unique_ptr<TTestMainForm> FMainForm;
   std::unique_ptr<TComponent> FControlsOwner;  // owns the controls form
   TTestControlsForm* FControlsForm = nullptr;
+  std::unique_ptr<TZelGUIMainModule> FFormsModule;  // owns the window page's forms
 };
 
 }  // namespace zel::testapp

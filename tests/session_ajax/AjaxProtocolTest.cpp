@@ -335,6 +335,16 @@ TEST_F(AjaxProtocolTest, EndingSessionAnswersItsRequestThenRefusesFurtherOnesWit
   EXPECT_EQ(AjaxHandlerLog().Count("click"), 0);
 }
 
+TEST_F(AjaxProtocolTest, MainModuleAskingToEndAfterAnEventEndsTheSessionWithTheTerminateMessage) {
+  StartApp();
+  OpenSession();
+  TestResponse last = Event("BTN", "closemain", 0);
+  EXPECT_EQ(last.status, 200);
+  EXPECT_NE(last.body.find(module_->ServerMessages().TerminateMessage()), std::string::npos) << last.body;
+  EXPECT_EQ(Event("BTN", "click", 1, "&n=1").status, 503);
+  EXPECT_EQ(AjaxHandlerLog().Count("click"), 0);
+}
+
 TEST_F(AjaxProtocolTest, EventOfAPageWhoseMainFormIsGoneEndsTheSessionWithTheInvalidSessionMessage) {
   StartApp();
   OpenSession();

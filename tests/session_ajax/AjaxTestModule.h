@@ -68,6 +68,7 @@ class TAjaxTestMainModule : public IZelMainModule {
   bool EnableSynchronousOperations() const override { return FSynchronous; }
   bool HasMainForm() const override { return FShown; }
   bool HasLoginForm() const override { return false; }
+  bool TerminateRequested() const override { return FTerminate; }
 
   void ShowForm(const std::string&) override {
     FShown = true;
@@ -115,6 +116,8 @@ class TAjaxTestMainModule : public IZelMainModule {
       delete FSession.FindObject("TMP");
     } else if (event == "end") {
       FSession.Terminate("Bye");
+    } else if (event == "closemain") {  // the main form closed: the main module asks to end
+      FTerminate = true;
     } else if (event == "forget") {
       FShown = false;
     } else if (event == "defer") {
@@ -129,6 +132,7 @@ class TAjaxTestMainModule : public IZelMainModule {
   const bool FSynchronous;
   bool FShown = false;
   bool FDefer = false;
+  bool FTerminate = false;
   bool FReleased = false;  // touched only by the session's handlers, one at a time
 };
 

@@ -1,0 +1,20 @@
+#include "controls/zelStandardControls.h"
+
+#include "controls/zelButton.h"
+#include "controls/zelGroupBox.h"
+#include "controls/zelImageList.h"
+#include "controls/zelLabel.h"
+#include "controls/zelPanel.h"
+
+namespace zel {
+
+void RegisterStandardControls() {
+  RegisterClass<TZelButton>();
+  RegisterClass<TZelLabel>();
+  RegisterClass<TZelPanel>();
+  RegisterClass<TZelSimplePanel>();
+  RegisterClass<TZelGroupBox>();
+  RegisterClass<TZelImageList>();
+}
+
+}  // namespace zel

@@ -1,0 +1,184 @@
+// The window half of a form: TZelBaseJSForm is a container control whose main client object is the
+// window (Ext.window.Window); the form object (zelGUIForm.h), whose own client object is the form
+// panel holding the controls, is its only child. For the main form the window half also makes the
+// page viewport. It keeps the window's state (shown, modal result, the callback waiting for the
+// close), runs show, hide and close, and handles the window's client events.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "components/zelGUIContainers.h"
+#include "components/zelGUITypes.h"
+
+namespace zel {
+
+class TZelBaseForm;
+class TExtObject;
+struct TZelThemeProps;
+
+enum TPosition {
+  poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly,
+  poScreenCenter, poDesktopCenter, poMainFormCenter, poOwnerFormCenter
+};
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+enum TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
+using TBorderIcons = TSet<TBorderIcon>;
+enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+
+// Modal results (the values buttons carry).
+enum : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7 };
+
+// Window flags of a form.
+enum : int { zwfMainForm = 1, zwfLoginForm = 2, zwfFirstWindow = 4 };
+
+using TCloseEvent = std::function<void(TComponent* Sender, TCloseAction& Action)>;
+using TZelModalResultEvent = std::function<void(TComponent* Sender, int ModalResult)>;
+using TZelScreenResizeEvent = std::function<void(TComponent* Sender, int AWidth, int AHeight)>;
+using TKeyEvent = std::function<void(TComponent* Sender, uint16_t& Key, TShiftState Shift)>;
+using TKeyPressEvent = std::function<void(TComponent* Sender, char& Key)>;
+
+class TZelBaseJSForm : public TZelContainer {
+ public:
+  // owner: the form object (it must be a TZelBaseForm owned by a main module).
+  TZelBaseJSForm(TComponent* owner, int windowFlags);
+  ~TZelBaseJSForm() override;
+
+  static const TClassInfo& StaticClassInfo();
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+  TZelBaseForm& Form() const { return *FForm; }
+  int WindowFlags() const { return FWindowFlags; }
+  bool FullPage() const { return FFullPage; }
+  void SetFullPage(bool value) { FFullPage = value; }
+  TExtObject* Window() const;
+  TExtObject* FormPanel() const;
+  TExtObject* Viewport() const { return FViewport; }
+
+  // --- Window settings
+  const std::string& Caption() const { return FCaption; }
+  void SetCaption(const std::string& value);
+  TPosition Position() const { return FPosition; }
+  void SetPosition(TPosition value) { FPosition = value; }
+  TFormBorderStyle FormBorderStyle() const { return FBorderStyle; }
+  void SetFormBorderStyle(TFormBorderStyle value) { FBorderStyle = value; }
+  TBorderIcons BorderIcons() const { return FBorderIcons; }
+  void SetBorderIcons(TBorderIcons value) { FBorderIcons = value; }
+  TWindowState WindowState() const { return FWindowState; }
+  void SetWindowState(TWindowState value) { FWindowState = value; }
+  TFormStyle FormStyle() const { return FFormStyle; }
+  void SetFormStyle(TFormStyle value) { FFormStyle = value; }
+  bool FreeOnClose() const { return FFreeOnClose; }
+  void SetFreeOnClose(bool value);
+  bool Movable() const { return FMovable; }
+  void SetMovable(bool value) { FMovable = value; }
+  bool KeyPreview() const { return FKeyPreview; }
+  void SetKeyPreview(bool value) { FKeyPreview = value; }
+  bool MonitorScreenResize() const { return FMonitorScreenResize; }
+  void SetMonitorScreenResize(bool value) { FMonitorScreenResize = value; }
+  bool Animate() const { return FAnimate; }
+  void SetAnimate(bool value) { FAnimate = value; }
+  const std::vector<std::string>& Script() const { return FScript; }
+  void SetScript(const std::vector<std::string>& value);
+  TZelFormNavigateKeys& NavigateKeys() { return FNavigateKeys; }
+  TZelMonitoredKeys& MonitoredKeys() { return FMonitoredKeys; }
+  TComponent* ActiveControl() const { return FActiveControl; }
+  void SetActiveControl(TComponent* value) { FActiveControl = value; }
+
+  // The frame around the client area in the session's theme: left + right, top + bottom.
+  int FrameWidth() const;
+  int FrameHeight() const;
+
+  // --- Show, hide, close
+  void Show(bool modal = false);
+  void Hide();
+  void Close();
+  bool Shown() const { return FShown; }
+  bool ShownOnce() const { return FShownOnce; }
+  bool Closing() const { return FClosing; }
+  int ModalResult() const { return FModalResult; }
+  // A non-zero value on a shown window closes it.
+  void SetModalResult(int value);
+  int ModalResultAtClose() const { return FCloseModalResult; }
+  // The callback of the last Show: called with the modal result when the window closes.
+  void SetModalResultCallback(TZelModalResultEvent callback) { FCallback = std::move(callback); }
+  bool CallbackPending() const { return FCallbackPending; }
+  // Fires the pending callback once (the close path and the destruction call it).
+  void FirePendingCallback();
+
+  // A message shown with alert(): queued until the first render, emitted at once afterwards.
+  void QueueOrAlert(const std::string& message);
+
+  // The window's events always reach the form (a hidden window still closes); OnAjaxEvent of the
+  // form sees every one of them.
+  void HandleAjaxEvent(TExtObject* object, const std::string& eventName) override;
+  bool CanHandleEvent(const std::string& eventName) const override;
+  void DoAjaxEvent(const std::string& eventName, TZelStrings& params) override;
+
+ protected:
+  void ConfigureControl() override;
+  void AfterRender() override;
+  void ApplyVisible(bool visible) override;
+
+ private:
+  void CreateClientObjects();
+  void RenderWindow();
+  void RenderBorder();
+  void RenderViewport();
+  void RenderKeys();
+  void ShowStep(bool modal);
+  void Activate();
+  std::string DocumentKeyObject() const;
+  void BrowserClosed();
+
+  void EvBeforeClose(TExtObject*, const std::string&, TZelStrings*);
+  void EvHide(TExtObject*, const std::string&, TZelStrings*);
+  void EvActivate(TExtObject*, const std::string&, TZelStrings*);
+  void EvDeactivate(TExtObject*, const std::string&, TZelStrings*);
+  void EvResize(TExtObject*, const std::string&, TZelStrings*);
+  void EvMove(TExtObject*, const std::string&, TZelStrings*);
+  void EvMaximize(TExtObject*, const std::string&, TZelStrings*);
+  void EvMinimize(TExtObject*, const std::string&, TZelStrings*);
+  void EvViewportResize(TExtObject*, const std::string&, TZelStrings*);
+
+  TZelBaseForm* FForm = nullptr;
+  int FWindowFlags = 0;
+  bool FFullPage = false;
+  TExtObject* FViewport = nullptr;
+  std::string FCaption;
+  TPosition FPosition = poScreenCenter;
+  TFormBorderStyle FBorderStyle = bsSizeable;
+  TBorderIcons FBorderIcons = TBorderIcons{biSystemMenu, biMinimize, biMaximize};
+  TWindowState FWindowState = wsNormal;
+  TFormStyle FFormStyle = fsNormal;
+  bool FFreeOnClose = true, FMovable = true, FKeyPreview = false, FMonitorScreenResize = true;
+  bool FAnimate = false;
+  std::vector<std::string> FScript;
+  bool FScriptChanged = false;
+  TZelFormNavigateKeys FNavigateKeys;
+  TZelMonitoredKeys FMonitoredKeys;
+  TComponent* FActiveControl = nullptr;
+
+  int FModalResult = 0, FCloseModalResult = 0;
+  bool FShown = false, FShownOnce = false, FHiddenByClient = false, FClosing = false;
+  bool FModalRequested = false, FShowRequested = false, FActivatedOnce = false;
+  bool FCallbackPending = false;
+  TZelModalResultEvent FCallback;
+  int FStackBase = -1;
+  std::vector<std::string> FQueuedMessages;
+  TZelBounds FMaximizeSize{};
+  bool FRememberNextResize = false;
+};
+
+// The window half TZelForm creates.
+class TZelJSForm : public TZelBaseJSForm {
+ public:
+  TZelJSForm(TComponent* owner, int windowFlags);
+  static const TClassInfo& StaticClassInfo();
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+};
+
+}  // namespace zel

@@ -1,0 +1,244 @@
+#include "forms/zelGUIMainModule.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "components/zelGUIClasses.h"
+#include "forms/zelGUIForm.h"
+#include "forms/zelGUIFormDescription.h"
+#include "jsmodel/ExtThread.h"
+#include "platform/components/ClassBuilder.h"
+#include "platform/core/StrUtils.h"
+#include "server/zelGUIServer.h"
+#include "session/zelGUIApplication.h"
+#include "session/zelGUISession.h"
+
+namespace zel {
+
+namespace {
+
+TZelGUISession* CurrentGUISession() { return dynamic_cast<TZelGUISession*>(CurrentSession()); }
+
+}  // namespace
+
+TZelGUIMainModule::TZelGUIMainModule(TZelGUIApplication* application)
+    : TComponent(nullptr), FApplication(application) {
+  SetName("ZelMainModule");
+  mainFormClass_ = AppClasses().MainFormClass;
+  loginFormClass_ = AppClasses().LoginFormClass;
+  Current() = this;
+}
+
+TZelGUIMainModule::~TZelGUIMainModule() {
+  while (ComponentCount() > 0) RemoveComponent(*Components(ComponentCount() - 1)).reset();
+  if (Current() == this) Current() = nullptr;
+}
+
+const TClassInfo& TZelGUIMainModule::StaticClassInfo() {
+  using M = TZelGUIMainModule;
+  static const TClassInfo info =
+      TClassBuilder<M>("TZelGUIMainModule", TComponent::StaticClassInfo())
+          .String("Theme", &M::Theme, &M::SetTheme, "default")
+          .String("TouchTheme", &M::TouchTheme, &M::SetTouchTheme, "sencha-touch")
+          .Bool("RecallLastTheme", &M::RecallLastTheme, &M::SetRecallLastTheme, false)
+          .Bool("EnableSynchronousOperations", &M::EnableSynchronousOperations, &M::SetEnableSynchronousOperations,
+                false)
+          .Enum("BackButtonAction", &M::BackButtonAction, &M::SetBackButtonAction, bbaDoNothing,
+                {"bbaDoNothing", "bbaWarnUser"})
+          .Bool("TerminateOnBrowserClose", &M::TerminateOnBrowserClose, &M::SetTerminateOnBrowserClose, true)
+          .Set("DocumentKeyOptions", &M::DocumentKeyOptions, &M::SetDocumentKeyOptions,
+               TZelDocumentKeyOptions{dkDisableBackSpace, dkDisableESC},
+               {"dkDisableBackSpace", "dkDisableTab", "dkDisableESC", "dkDisableF5", "dkDisableAll"})
+          .Set("BrowserOptions", &M::BrowserOptions, &M::SetBrowserOptions, TZelBrowserOptions{},
+               {"boDisableMouseRightClick"})
+          .Object("NavigateKeys", &M::NavigateKeys)
+          .Object("MonitoredKeys", &M::MonitoredKeys)
+          .Bool("RTL", &M::RTL, &M::SetRTL, false)
+          .Event("OnBeforeLogin", &M::OnBeforeLogin)
+          .Event("OnHandleRequest", &M::OnHandleRequest)
+          .Event("OnSessionTimeout", &M::OnSessionTimeout)
+          .Event("OnBrowserClose", &M::OnBrowserClose)
+          .Build();
+  return info;
+}
+
+TZelGUIMainModule*& TZelGUIMainModule::Current() {
+  static thread_local TZelGUIMainModule* current = nullptr;
+  // A worker thread runs the session's events: the session knows its module there.
+  if (TZelGUISession* session = CurrentGUISession())
+    if (auto* module = dynamic_cast<TZelGUIMainModule*>(session->MainModule())) current = module;
+  return current;
+}
+
+void TZelGUIMainModule::LoadSettings() {
+  if (FindFormDescription(ClassName())) LoadFormDescription(*this, 2, "TZelGUIMainModule");
+  if (TZelGUIServerModule* server = ServerModule())
+    themeProps_ = server->ThemeManager().GetThemeProps(Theme());
+}
+
+// --- Settings ------------------------------------------------------------------------------------
+
+std::string TZelGUIMainModule::ReadTheme(const std::string& stored, const char* cookie) const {
+  if (FRecallLastTheme && FApplication) {
+    std::string remembered = FApplication->Cookies().GetCookie(cookie);
+    if (!remembered.empty()) return remembered;
+  }
+  return stored;
+}
+
+void TZelGUIMainModule::SetStoredTheme(std::string& stored, const std::string& value, const char* fallback,
+                                       const char* cookie) {
+  std::string theme = LowerCase(Trim(value));
+  if (theme.empty()) theme = fallback;
+  if (theme == stored) return;
+  stored = theme;
+  if (!FRecallLastTheme || !FApplication || ComponentState().Contains(csLoading)) return;
+  FApplication->Cookies().SetCookie(cookie, theme, "/");
+  // The page's style sheets are chosen when it is served: an Ajax request reloads the application.
+  if (FApplication->Cookies().FIsAjax) FApplication->Session().Restart();
+}
+
+std::string TZelGUIMainModule::Theme() const { return ReadTheme(FTheme, kThemeCookie); }
+void TZelGUIMainModule::SetTheme(const std::string& value) { SetStoredTheme(FTheme, value, "default", kThemeCookie); }
+std::string TZelGUIMainModule::TouchTheme() const { return ReadTheme(FTouchTheme, kTouchThemeCookie); }
+void TZelGUIMainModule::SetTouchTheme(const std::string& value) {
+  SetStoredTheme(FTouchTheme, value, "sencha-touch", kTouchThemeCookie);
+}
+
+void TZelGUIMainModule::SetBackButtonAction(TZelBackButtonAction value) {
+  if (value == FBackButtonAction) return;
+  FBackButtonAction = value;
+  if (!FApplication || !FApplication->Cookies().FIsAjax) return;
+  FApplication->Session().Response.Assign(value == bbaWarnUser ? "window.onbeforeunload=function(){return \" \"};"
+                                                               : "window.onbeforeunload=null;");
+}
+
+std::string TZelGUIMainModule::RemoteAddress() const {
+  return FApplication ? FApplication->RemoteAddress() : std::string("127.0.0.1");
+}
+
+// --- Events --------------------------------------------------------------------------------------
+
+void TZelGUIMainModule::DoBeforeLogin(bool& handled) {
+  if (OnBeforeLogin) OnBeforeLogin(this, handled);
+}
+
+void TZelGUIMainModule::DoHandleRequest(bool& handled) {
+  if (OnHandleRequest) OnHandleRequest(this, handled);
+}
+
+bool TZelGUIMainModule::DoSessionTimeout(int& extendMs) {
+  if (!OnSessionTimeout) return false;
+  OnSessionTimeout(this, extendMs);
+  return true;
+}
+
+// --- Forms ---------------------------------------------------------------------------------------
+
+void TZelGUIMainModule::ShowForm(const std::string& formClass) {
+  if (formClass.empty()) return;  // no form registered: the session reports it
+  if (TZelBaseForm* form = GetFormInstance(formClass)) form->Show();
+}
+
+void TZelGUIMainModule::PreEvent() {
+  for (TZelBaseForm* form : forms_) form->SnapshotBounds();
+}
+
+void TZelGUIMainModule::PostEvent() {
+  // By index: a render may create or free forms.
+  for (size_t i = 0; i < forms_.size(); ++i) forms_[i]->RenderPass();
+}
+
+void TZelGUIMainModule::FreeReleasedObjects() {
+  std::vector<TComponent*> released;
+  released.swap(released_);
+  for (TComponent* component : released) FreeComponent(component);
+}
+
+void TZelGUIMainModule::ReleaseLater(TComponent& component) {
+  if (std::find(released_.begin(), released_.end(), &component) == released_.end()) released_.push_back(&component);
+}
+
+TZelBaseForm* TZelGUIMainModule::GetFormInstance(std::string_view className, bool create) {
+  TZelBaseForm* found = nullptr;
+  for (TZelBaseForm* form : forms_)
+    if (SameText(form->ClassName(), className)) found = form;
+  if (found || !create) return found;
+  const std::string name(className);
+  if (std::any_of(creating_.begin(), creating_.end(), [&](const std::string& c) { return SameText(c, name); }))
+    throw EZelComponentError("An instance of <" + name + "> already is being created.");
+  const TRegisteredClass* registered = FindClass(name);
+  if (!registered) return nullptr;
+  creating_.push_back(name);
+  struct TDone {
+    std::vector<std::string>& list;
+    ~TDone() { list.pop_back(); }
+  } done{creating_};
+  std::unique_ptr<TComponent> made = registered->Create(this);
+  auto* form = dynamic_cast<TZelBaseForm*>(made.get());
+  if (!form) return nullptr;
+  InsertComponent(std::move(made));
+  try {
+    form->AfterConstruction();
+  } catch (...) {
+    FreeComponent(form);
+    throw;
+  }
+  RegisterFormInstance(*form);
+  return form;
+}
+
+void TZelGUIMainModule::RegisterFormInstance(TZelBaseForm& form) {
+  if (IsMainFormClass(form.ClassName())) {
+    if (!mainForm_) mainForm_ = &form;
+  } else if (IsLoginFormClass(form.ClassName())) {
+    if (!loginForm_) loginForm_ = &form;
+  }
+  if (std::find(forms_.begin(), forms_.end(), &form) == forms_.end()) forms_.push_back(&form);
+}
+
+void TZelGUIMainModule::UnregisterFormInstance(TZelBaseForm& form) {
+  const bool listed = std::find(forms_.begin(), forms_.end(), &form) != forms_.end();
+  std::erase(forms_, &form);
+  std::erase(released_, static_cast<TComponent*>(&form));
+  if (mainForm_ == &form) mainForm_ = nullptr;
+  if (loginForm_ == &form) loginForm_ = nullptr;
+  if (!listed) return;
+  const int flags = form.WindowFlags();
+  const bool main = flags & zwfMainForm, login = flags & zwfLoginForm, first = flags & zwfFirstWindow;
+  if (main && first)
+    FTerminateRequested = true;
+  else if (login || first)
+    FTerminateRequested = form.ModalResult() != mrOk;
+  else if (main)
+    FTerminateRequested = form.ModalResult() == mrCancel;
+}
+
+int TZelGUIMainModule::TakeWindowStackBase() {
+  const int base = stackBase_;
+  stackBase_ += 128;
+  return base;
+}
+
+void TZelGUIMainModule::ReleaseWindowStackBase(int base) {
+  if (stackBase_ == base + 128) stackBase_ = base;
+}
+
+// --- Per-session lookup ----------------------------------------------------------------------------
+
+TComponent* FindSessionComponent(std::string_view name) {
+  TZelGUIMainModule* module = TZelGUIMainModule::Current();
+  if (!module) return nullptr;
+  for (TZelBaseForm* form : module->FormInstances())
+    if (!form->ComponentState().Contains(csLoading) && SameText(form->Name(), name)) return form;
+  // The session's data modules are the module's components that are not forms.
+  for (size_t i = 0; i < module->ComponentCount(); ++i) {
+    TComponent* c = module->Components(i);
+    if (!dynamic_cast<TZelBaseForm*>(c) && SameText(c->Name(), name)) return c;
+  }
+  return nullptr;
+}
+
+void InstallSessionLookup() { SetFindGlobalComponent(&FindSessionComponent); }
+
+}  // namespace zel

@@ -1,0 +1,80 @@
+// In-process test kit for forms: a session without HTTP or a browser, driven the way the browser
+// drives it. For application authors and our own tests:
+//
+//   zel::RegisterClass<TMainForm>();  ZelRegisterDescriptions_myapp();   // as at start-up
+//   zel::TZelTestSession s("TMainForm");             // session, main module, main form shown
+//   std::string script = s.Fire("ZelButton8", "click");   // one event, its whole answer
+//   TZelButton& ok = s.Find<TZelButton>("ZelForm1.ZelButton2");
+//   s.SetField("ZelForm1", "ZelEdit1", "typed");      // sent with the form's next events
+//
+// Every event runs the session's steps around it: bounds snapshot, the handler (posted field
+// values first, as the browser sends them), render of every shown form, release of closed forms.
+// The session is current on the constructing thread only; one kit session per test.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "components/zelGUIClasses.h"
+#include "forms/zelGUIForm.h"
+#include "forms/zelGUIMainModule.h"
+#include "jsmodel/ExtThread.h"
+
+namespace zel {
+
+class TZelTestSession {
+ public:
+  // A session with a main module of class TZelGUIMainModule (or `module`, made by the caller with
+  // no owner); mainFormClass (if not empty) is created, shown and rendered as on the first page.
+  explicit TZelTestSession(const std::string& mainFormClass = {}, std::unique_ptr<TZelGUIMainModule> module = {});
+  ~TZelTestSession();
+  TZelTestSession(const TZelTestSession&) = delete;
+  TZelTestSession& operator=(const TZelTestSession&) = delete;
+
+  TZelGUIMainModule& MainModule() { return *module_; }
+  TExtThread& Session() { return session_; }
+  TZelBaseForm* MainForm() { return module_->MainFormInstance(); }
+  // The session's form of that class, created on demand (GetFormInstance).
+  TZelBaseForm& Form(std::string_view className);
+  // The session's form whose name (object name, e.g. "MainForm") matches; nullptr if none.
+  TZelBaseForm* FindForm(std::string_view formName);
+
+  // A component by name: "Control" searches every form of the session (first match in creation
+  // order), "Form.Control" that form only. Throws std::out_of_range when there is none.
+  TComponent& FindComponentByName(std::string_view name);
+  template <class C>
+  C& Find(std::string_view name) {
+    C* c = dynamic_cast<C*>(&FindComponentByName(name));
+    if (!c) throw std::out_of_range("component " + std::string(name) + " is not of the asked class");
+    return *c;
+  }
+
+  // A field value the browser will post with every later event of that form (as typed by a user).
+  void SetField(std::string_view formName, const std::string& fieldName, const std::string& value);
+
+  // Fires the control's browser event with extra request parameters ("name=value") and returns the
+  // script of the answer. An exception of a handler passes through.
+  std::string Fire(std::string_view controlName, const std::string& eventName, std::vector<std::string> params = {});
+  std::string Fire(TZelControl& control, const std::string& eventName, std::vector<std::string> params = {});
+  // The window half's own events ("close", "move", "resize", ...).
+  std::string FireWindow(TZelBaseForm& form, const std::string& eventName, std::vector<std::string> params = {});
+  // The script of the first page's form render (constructor) or of the last event.
+  const std::string& LastScript() const { return lastScript_; }
+
+ private:
+  std::string RunEvent(TExtObject& target, TComponent& formOf, const std::string& eventName,
+                       std::vector<std::string> params);
+  std::string PostedValuesOf(TComponent& form) const;
+
+  TExtThread session_;
+  TSessionScope scope_;
+  std::unique_ptr<TZelGUIMainModule> module_;
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>, std::less<>> fields_;
+  std::string lastScript_;
+};
+
+}  // namespace zel
