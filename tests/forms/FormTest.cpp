@@ -442,10 +442,10 @@ TEST_F(FormTest, TheMainModuleMakesAFormInstanceOnceByClassName) {
   module.mainFormClass_ = "TOrderForm";
   TZelBaseForm* made = module.GetFormInstance("TOrderForm");
   ASSERT_NE(made, nullptr);
-  EXPECT_EQ(module.GetFormInstance("TOrderForm"), made);
+  EXPECT_EQ(module.GetFormInstance("torderform"), made);
   EXPECT_EQ(module.MainFormInstance(), made);
   EXPECT_EQ(made->WindowFlags(), zwfMainForm | zwfFirstWindow);
-  EXPECT_THROW(module.GetFormInstance("TUnknownForm"), EZelComponentError);
+  EXPECT_EQ(module.GetFormInstance("TUnknownForm"), nullptr);
   FreeComponent(made);
   EXPECT_EQ(module.MainFormInstance(), nullptr);
   EXPECT_EQ(module.GetFormInstance("TOrderForm", false), nullptr);
