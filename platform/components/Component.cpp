@@ -32,6 +32,7 @@ TComponent::TComponent(TComponent* owner) : owner_(owner) {}
 
 TComponent::~TComponent() {
   state_.Include(csDestroying);
+  nameIndex_.reset();
   const std::vector<TComponent*> peers = std::move(freeNotifies_);
   freeNotifies_.clear();
   for (TComponent* peer : peers) {
@@ -53,7 +54,9 @@ void TComponent::SetName(const std::string& name) {
     TComponent* same = owner_->FindComponent(name);
     if (same && same != this) throw EZelComponentError("A component named " + name + " already exists");
   }
+  if (owner_) owner_->UnindexName(*this);
   name_ = name;
+  if (owner_) owner_->IndexName(*this);
 }
 
 TComponent& TComponent::InsertComponent(std::unique_ptr<TComponent> component) {
@@ -64,6 +67,7 @@ TComponent& TComponent::InsertComponent(std::unique_ptr<TComponent> component) {
   }
   c.owner_ = this;
   components_.push_back(std::move(component));
+  IndexName(c);
   Notification(&c, opInsert);
   return c;
 }
@@ -73,13 +77,40 @@ std::unique_ptr<TComponent> TComponent::RemoveComponent(TComponent& component) {
   if (it == components_.end()) return nullptr;
   std::unique_ptr<TComponent> released = std::move(*it);
   components_.erase(it);
+  UnindexName(component);
   Notification(&component, opRemove);
   component.owner_ = nullptr;
   return released;
 }
 
+namespace {
+constexpr size_t kNameIndexFrom = 64;  // owners with fewer components are searched in order
+}
+
+void TComponent::IndexName(TComponent& c) {
+  if (state_.Contains(csDestroying) || c.name_.empty()) return;
+  if (!nameIndex_) {
+    if (components_.size() < kNameIndexFrom) return;
+    nameIndex_ = std::make_unique<std::unordered_map<std::string, TComponent*>>();
+    for (const auto& owned : components_)
+      if (!owned->name_.empty()) nameIndex_->emplace(LowerCase(owned->name_), owned.get());
+    return;
+  }
+  nameIndex_->emplace(LowerCase(c.name_), &c);
+}
+
+void TComponent::UnindexName(const TComponent& c) {
+  if (!nameIndex_ || c.name_.empty()) return;
+  auto it = nameIndex_->find(LowerCase(c.name_));
+  if (it != nameIndex_->end() && it->second == &c) nameIndex_->erase(it);
+}
+
 TComponent* TComponent::FindComponent(std::string_view name) const {
   if (name.empty()) return nullptr;
+  if (nameIndex_) {
+    auto it = nameIndex_->find(LowerCase(name));
+    return it == nameIndex_->end() ? nullptr : it->second;
+  }
   for (const auto& c : components_)
     if (SameText(c->name_, name)) return c.get();
   return nullptr;
@@ -101,8 +132,10 @@ void TComponent::RemoveFreeNotification(TComponent* other) {
 void TComponent::RemoveNotifier(TComponent* other) { Erase(freeNotifies_, other); }
 
 void TComponent::Notification(TComponent* component, TOperation operation) {
-  if (operation == opRemove && component) RemoveFreeNotification(component);
-  // Owned components may refer to the one that comes or goes.
+  if (operation != opRemove) return;
+  if (component) RemoveFreeNotification(component);
+  // Owned components may refer to the one that goes. A newcomer is referred to by none of them
+  // yet, so an insertion is not passed on (filling an owner with N components stays linear).
   for (const auto& c : components_)
     if (c.get() != component) c->Notification(component, operation);
 }

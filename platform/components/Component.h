@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/components/Persistent.h"
@@ -96,11 +97,16 @@ class TComponent : public TPersistent {
   void BeginLoading() { state_.Include(csLoading); }
   void EndLoading();
   void RemoveNotifier(TComponent* other);
+  void IndexName(TComponent& c);
+  void UnindexName(const TComponent& c);
 
   std::string name_;
   int tag_ = 0;
   TComponent* owner_;
   std::vector<std::unique_ptr<TComponent>> components_;
+  // Owned components by lower-case name, kept once an owner holds many (a form with hundreds of
+  // controls), so that naming each stays constant time. Null for small owners.
+  std::unique_ptr<std::unordered_map<std::string, TComponent*>> nameIndex_;
   std::vector<TComponent*> freeNotifies_;
   TComponentState state_;
 };

@@ -1,6 +1,9 @@
 // Owners, names, free notification and Assign.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "tests/components/TestClasses.h"
 
 namespace zel::test {
@@ -25,6 +28,36 @@ TEST(Component, OwnerHoldsAndFindsByNameCaseInsensitive) {
   ASSERT_TRUE(released);
   EXPECT_EQ(released->Owner(), nullptr);
   EXPECT_EQ(owner.FindComponent("Button1"), nullptr);
+}
+
+// An owner with many components looks names up through an index: renames, removals and
+// duplicates must behave exactly as in a small owner.
+TEST(Component, ManyOwnedComponentsKeepNamesUniqueThroughRenamesAndRemovals) {
+  TWidget owner;
+  std::vector<TWidget*> widgets;
+  for (int i = 0; i < 200; ++i) {
+    TWidget& w = owner.Insert(std::make_unique<TWidget>(&owner));
+    w.SetName("W" + std::to_string(i));
+    widgets.push_back(&w);
+  }
+  EXPECT_EQ(owner.FindComponent("w150"), widgets[150]);
+  EXPECT_THROW(widgets[3]->SetName("W150"), EZelComponentError);
+
+  widgets[150]->SetName("Renamed");
+  EXPECT_EQ(owner.FindComponent("W150"), nullptr);
+  EXPECT_EQ(owner.FindComponent("RENAMED"), widgets[150]);
+  widgets[3]->SetName("W150");  // the old name is free again
+  EXPECT_EQ(owner.FindComponent("W150"), widgets[3]);
+
+  owner.RemoveComponent(*widgets[3]).reset();
+  EXPECT_EQ(owner.FindComponent("W150"), nullptr);
+  auto late = std::make_unique<TWidget>(&owner);
+  late->SetName("W150");
+  TWidget& inserted = owner.Insert(std::move(late));
+  EXPECT_EQ(owner.FindComponent("w150"), &inserted);
+  auto clash = std::make_unique<TWidget>(nullptr);
+  clash->SetName("W7");
+  EXPECT_THROW(owner.Insert(std::move(clash)), EZelComponentError);
 }
 
 TEST(Component, FreeNotificationClearsReferencesToADestroyedPeer) {
