@@ -168,7 +168,7 @@ TZelBaseForm* TZelGUIMainModule::GetFormInstance(std::string_view className, boo
   if (std::any_of(creating_.begin(), creating_.end(), [&](const std::string& c) { return SameText(c, name); }))
     throw EZelComponentError("An instance of <" + name + "> already is being created.");
   const TRegisteredClass* registered = FindClass(name);
-  if (!registered) return nullptr;
+  if (!registered) throw EZelComponentError("Form class " + name + " is not registered");
   creating_.push_back(name);
   struct TDone {
     std::vector<std::string>& list;
@@ -176,7 +176,7 @@ TZelBaseForm* TZelGUIMainModule::GetFormInstance(std::string_view className, boo
   } done{creating_};
   std::unique_ptr<TComponent> made = registered->Create(this);
   auto* form = dynamic_cast<TZelBaseForm*>(made.get());
-  if (!form) return nullptr;
+  if (!form) throw EZelComponentError(name + " is not a form class");
   InsertComponent(std::move(made));
   try {
     form->AfterConstruction();

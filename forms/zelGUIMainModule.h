@@ -109,7 +109,7 @@ class TZelGUIMainModule : public TComponent, public IZelMainModule {
   // The session's instance of exactly that class (a derived class does not match), created when
   // missing and create is set (class names compare case-insensitively). Creating a class from
   // within its own creation throws "An instance of <Class> already is being created."; a name that
-  // is not a registered form class gives nullptr.
+  // is not a registered form class throws.
   TZelBaseForm* GetFormInstance(std::string_view className, bool create = true);
   template <class F>
   F* GetFormInstance(bool create = true) {

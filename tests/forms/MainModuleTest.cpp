@@ -130,7 +130,7 @@ TEST_F(MainModuleTest, FormInstancesAreMadeOnDemandReusedAndMadeAgainAfterTheyAr
   EXPECT_EQ(module.FormInstances().size(), 1u);
   EXPECT_FALSE(module.TerminateRequested());
   EXPECT_NE(module.GetFormInstance("TOtherForm"), nullptr);
-  EXPECT_EQ(module.GetFormInstance("TNoSuchForm"), nullptr);
+  EXPECT_THROW(module.GetFormInstance("TNoSuchForm"), EZelComponentError);
 }
 
 TEST_F(MainModuleTest, AFormAskingForItselfWhileItIsMadeFailsAndLeavesNothingBehind) {
