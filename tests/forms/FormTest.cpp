@@ -445,7 +445,7 @@ TEST_F(FormTest, TheMainModuleMakesAFormInstanceOnceByClassName) {
   EXPECT_EQ(module.GetFormInstance("torderform"), made);
   EXPECT_EQ(module.MainFormInstance(), made);
   EXPECT_EQ(made->WindowFlags(), zwfMainForm | zwfFirstWindow);
-  EXPECT_EQ(module.GetFormInstance("TUnknownForm"), nullptr);
+  EXPECT_THROW(module.GetFormInstance("TUnknownForm"), EZelComponentError);  // a clear error, never a null form
   FreeComponent(made);
   EXPECT_EQ(module.MainFormInstance(), nullptr);
   EXPECT_EQ(module.GetFormInstance("TOrderForm", false), nullptr);
