@@ -3,15 +3,7 @@
 // resizes reach the server, and the close tool closes the window and frees the form.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
-import { startServer, launchBrowser, openPage, zelguiHome } from './harness.mjs';
-
-// The themes the page offers: the names of the setup script's theme list.
-function offeredThemes() {
-  const list = fs.readFileSync(path.join(zelguiHome(), 'ext-6.2.0.981', 'zel-themes.txt'), 'utf8');
-  return list.split('\n').map((line) => line.trim().split(/\s+/)[0]).filter(Boolean);
-}
+import { startServer, launchBrowser, openPage, offeredThemes } from './harness.mjs';
 
 let server;
 let browser;
@@ -76,7 +68,7 @@ test('a form window shows its client size, reports the user\'s moves and resizes
 });
 
 test('in every theme of the page the form body has exactly the client size', async () => {
-  const themes = offeredThemes();
+  const themes = offeredThemes().map(([name]) => name);
   assert.ok(themes.length >= 6, 'the setup script laid out the themes');
   for (const theme of themes) {
     const { page, watch } = await openPage(browser, `${server.url}?form=window&theme=${theme}`,

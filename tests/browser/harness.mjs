@@ -11,6 +11,7 @@
 
 import { spawn } from 'node:child_process';
 import { createRequire } from 'node:module';
+import { readFileSync } from 'node:fs';
 import fs from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
@@ -54,6 +55,12 @@ async function removeTemp(dir) {
 
 export function zelguiHome() {
   return process.env.ZELGUI_HOME || process.env.ZEL_DEFAULT_HOME || path.join(projectRoot, '.deps', 'zelgui');
+}
+
+// The themes the page offers: the [name, script] pairs of the setup script's theme list.
+export function offeredThemes() {
+  const list = readFileSync(path.join(zelguiHome(), 'ext-6.2.0.981', 'zel-themes.txt'), 'utf8');
+  return list.split('\n').filter((l) => l.trim()).map((l) => l.trim().split(/\s+/));
 }
 
 function loadPlaywright() {

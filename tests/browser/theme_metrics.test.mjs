@@ -6,15 +6,9 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { startServer, launchBrowser, openPage, zelguiHome } from './harness.mjs';
+import { startServer, launchBrowser, openPage, offeredThemes } from './harness.mjs';
 
 const cssDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'client', 'css');
-
-// "name script" lines of the themes the setup script laid out (the page's theme list).
-function offeredThemes() {
-  const list = fs.readFileSync(path.join(zelguiHome(), 'ext-6.2.0.981', 'zel-themes.txt'), 'utf8');
-  return list.split('\n').filter((l) => l.trim()).map((l) => l.trim().split(/\s+/));
-}
 
 // The integer values of the sheet's last ".zelgui_theme" rule.
 function sheetMetrics(theme) {

@@ -1,5 +1,6 @@
-// A session with one form (TZelRenderRoot "Form1", 400 x 300) for the component model's tests, and
-// the steps of its life: the first render, the next event, a later render.
+// A session with one form ("Form1", 400 x 300; a TZelRenderRoot unless a test needs a form of its
+// own) for the tests of the component model and of the controls, and the steps of its life: the
+// first render, the next event, a later render.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,11 +15,12 @@
 
 namespace zel::test {
 
-class ComponentModelTest : public ::testing::Test {
+template <class TForm>
+class TFormFixture : public ::testing::Test {
  protected:
-  ComponentModelTest() : scope(&session) {
+  TFormFixture() : scope(&session) {
     session.FParams = {"SCRIPT_NAME=/app"};
-    form = &NewComponent<TZelRenderRoot>(owner);
+    form = &NewComponent<TForm>(owner);
     form->SetName("Form1");
     form->SetBounds(0, 0, 400, 300);
   }
@@ -65,7 +67,9 @@ class ComponentModelTest : public ::testing::Test {
   TExtThread session;
   TSessionScope scope;
   TComponent owner;  // frees the form (and its controls) while the session is still current
-  TZelRenderRoot* form;
+  TForm* form;
 };
+
+using ComponentModelTest = TFormFixture<TZelRenderRoot>;
 
 }  // namespace zel::test

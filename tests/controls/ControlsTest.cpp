@@ -20,6 +20,7 @@
 #include "jsmodel/ZelJSText.h"
 #include "platform/components/Reader.h"
 #include "themes/zelGUITheme.h"
+#include "tests/component_model/ComponentModelFixture.h"
 #include "tests/jsmodel/NodeCheck.h"
 
 namespace zel {
@@ -33,40 +34,13 @@ class TRecordingForm : public TZelRenderRoot {
   std::vector<int> Results;
 };
 
-class ControlsTest : public ::testing::Test {
+class ControlsTest : public test::TFormFixture<TRecordingForm> {
  protected:
-  ControlsTest() : scope(&session) {
-    session.FParams = {"SCRIPT_NAME=/app"};
-    form = &NewComponent<TRecordingForm>(owner);
-    form->SetName("Form1");
-    form->SetBounds(0, 0, 400, 300);
-  }
-  std::string Render() {
-    RenderForm(*form);
-    std::string text = session.CleanResponse();
-    test::ExpectValidJS(text);
-    return text;
-  }
-  void NextEvent(std::vector<std::string> params = {}) {
-    session.Response.Clear();
-    session.FIsAjax = true;
-    session.FParams = {"SCRIPT_NAME=/app"};
-    for (std::string& p : params) session.FParams.push_back(std::move(p));
-    form->SnapshotBounds();
-  }
   template <class T>
   T& Add(const std::string& name, TControl* parent) {
-    auto& c = NewComponent<T>(*form);
-    c.SetName(name);
-    c.SetParent(parent);
-    return c;
+    return AddContainer<T>(name, parent);
   }
-  static std::string Obj(const TZelControl& c) { return RemoveNameDelimiters(c.JSComponent()->FJSName); }
-
-  TExtThread session;
-  TSessionScope scope;
-  TComponent owner;
-  TRecordingForm* form;
+  static std::string Obj(const TZelControl& c) { return ObjectName(c); }
 };
 
 // ------------------------------------------------------------------------------------- buttons
