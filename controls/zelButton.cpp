@@ -8,20 +8,6 @@
 
 namespace zel {
 
-std::string StripAccelerators(const std::string& caption) {
-  std::string out;
-  out.reserve(caption.size());
-  for (size_t i = 0; i < caption.size(); ++i) {
-    if (caption[i] != '&') {
-      out += caption[i];
-    } else if (i + 1 < caption.size() && caption[i + 1] == '&') {
-      out += '&';
-      ++i;
-    }
-  }
-  return out;
-}
-
 TZelBaseButton::TZelBaseButton(TComponent* owner) : TZelControl(owner, "Ext.button.Button") {
   SetBounds(Left(), Top(), 75, 25);
   SetParentColor(false);

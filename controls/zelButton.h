@@ -5,6 +5,7 @@
 #include <string>
 
 #include "components/zelGUIClasses.h"
+#include "platform/core/StrUtils.h"  // StripAccelerators
 
 namespace zel {
 
@@ -13,8 +14,6 @@ class TZelCustomImageList;
 enum TZelButtonScale { bbsAuto, bbsSmall, bbsMedium, bbsLarge };
 enum TZelIconAlign { iaLeft, iaTop, iaRight, iaBottom, iaCenter };
 
-// The caption without accelerator marks: "&&" is a literal "&", any other "&" is dropped.
-std::string StripAccelerators(const std::string& caption);
 
 class TZelBaseButton : public TZelControl {
  public:

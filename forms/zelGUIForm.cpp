@@ -11,6 +11,7 @@
 #include "jsmodel/ExtBridgeUtils.h"
 #include "jsmodel/ExtThread.h"
 #include "jsmodel/ZelJSText.h"
+#include "platform/core/Abort.h"
 #include "platform/components/ClassBuilder.h"
 #include "session/zelGUISession.h"
 
@@ -142,6 +143,22 @@ void TZelBaseForm::ShowModal(TZelModalResultEvent callback) {
   FJSForm->Show(true);
 }
 
+int TZelBaseForm::ShowModal() { return FJSForm->ShowModal(); }
+
+void TZelBaseForm::ShowMessage(const std::string& msg, TZelDialogCallBack callback) {
+  FJSForm->ShowMessage(msg, std::move(callback));
+}
+
+int TZelBaseForm::MessageDlg(const std::string& msg, TDialogKind kind, TDialogButtons buttons,
+                             TZelDialogCallBack callback) {
+  return FJSForm->MessageDlg(msg, kind, buttons, std::move(callback));
+}
+
+int TZelBaseForm::Prompt(const std::string& msg, const std::string& defaultValue, TDialogKind kind,
+                         TDialogButtons buttons, std::string& value, bool) {
+  return FJSForm->Prompt(msg, defaultValue, kind, buttons, value);
+}
+
 void TZelBaseForm::Hide() { FJSForm->Hide(); }
 void TZelBaseForm::Close() { FJSForm->Close(); }
 int TZelBaseForm::ModalResult() const { return FJSForm ? FJSForm->ModalResult() : 0; }
@@ -198,6 +215,7 @@ void TZelBaseForm::RunHandler(const TNotifyEvent& handler) {
   if (!handler) return;
   try {
     handler(this);
+  } catch (const EAbort&) {
   } catch (const std::exception& e) {
     QueueOrAlert(e.what());
   }

@@ -50,9 +50,18 @@ class TZelBaseForm : public TZelCustomContainerPanel, public IZelOwnerForm {
   void Show();
   // Shows without modality; callback(Sender, ModalResult) runs when the window closes.
   void Show(TZelModalResultEvent callback);
-  // The non-blocking modal show: returns at once; callback runs when the window closes. The
-  // blocking ShowModal comes with the modal loop.
+  // The non-blocking modal show: returns at once; callback runs when the window closes.
   void ShowModal(TZelModalResultEvent callback);
+  // The blocking modal show: returns the modal result the window closed with (see
+  // TZelBaseJSForm::ShowModal).
+  int ShowModal();
+  // Dialogs (see TZelBaseJSForm): blocking without a callback when synchronous operations are on.
+  void ShowMessage(const std::string& msg, TZelDialogCallBack callback = {});
+  int MessageDlg(const std::string& msg, TDialogKind kind, TDialogButtons buttons, TZelDialogCallBack callback = {});
+  // Blocking: the result, and the typed text in value; otherwise 0 and value unchanged. The field
+  // has a single line (multiLine is honoured by the window half's prompt with callbacks).
+  int Prompt(const std::string& msg, const std::string& defaultValue, TDialogKind kind, TDialogButtons buttons,
+             std::string& value, bool multiLine = false);
   void Hide();
   void Close();
   int ModalResult() const;
@@ -124,7 +133,8 @@ class TZelBaseForm : public TZelCustomContainerPanel, public IZelOwnerForm {
   void TabOrderChanged() override { MarkTabOrderDirty(); }
   const std::string& PostedValues() const { return FPostedValues; }
 
-  // Runs an application handler: an exception goes to the queue-or-alert path.
+  // Runs an application handler: an exception goes to the queue-or-alert path; the silent abort of
+  // a blocking call that cannot wait ends the handler without a message.
   void RunHandler(const TNotifyEvent& handler);
 
  protected:

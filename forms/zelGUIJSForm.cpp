@@ -8,6 +8,7 @@
 #include "jsmodel/ExtThread.h"
 #include "jsmodel/ZelJSText.h"
 #include "platform/components/ClassBuilder.h"
+#include "platform/core/Abort.h"
 #include "platform/core/StrUtils.h"
 #include "session/zelGUIApplication.h"
 #include "session/zelGUISession.h"
@@ -128,7 +129,10 @@ int TZelBaseJSForm::FrameHeight() const {
 
 void TZelBaseJSForm::Show(bool modal) {
   FModalResult = 0;
+  FModalLevel = kNoModalLevel;
   FShowRequested = true;
+  // A window closed but not yet freed (its modal caller still runs) is shown again as it is.
+  if (TZelGUIMainModule* module = FForm->MainModule()) module->CancelRelease(*FForm);
   ShowStep(modal);
 }
 
@@ -168,6 +172,7 @@ void TZelBaseJSForm::ShowStep(bool modal) {
   }
   FShown = true;
   FCallbackPending = false;
+  if (TZelGUIMainModule* module = FForm->MainModule()) FShowStamp = module->NextShowStamp();
 }
 
 void TZelBaseJSForm::Hide() {
@@ -188,6 +193,7 @@ void TZelBaseJSForm::SetModalResult(int value) {
 }
 
 void TZelBaseJSForm::Close() {
+  FModalLoopRunning = false;  // every close request ends a waiting ShowModal, even one refused
   if (FClosing) return;
   FClosing = true;
   TCloseAction action = caHide;
@@ -196,6 +202,7 @@ void TZelBaseJSForm::Close() {
     if (FForm->OnClose) {
       try {
         FForm->OnClose(FForm, action);
+      } catch (const EAbort&) {
       } catch (const std::exception& e) {
         QueueOrAlert(e.what());
       }
@@ -427,6 +434,8 @@ void TZelBaseJSForm::HandleAjaxEvent(TExtObject* object, const std::string& even
     FForm->RunHandler(FForm->OnSubmit);
   } else if (SameText(eventName, "cancel")) {
     FForm->RunHandler(FForm->OnCancel);
+  } else if (SameText(eventName, "callback") || SameText(eventName, "promptcallback")) {
+    TakeDialogAnswer(eventName, params);
   }
   TZelContainer::HandleAjaxEvent(object, eventName);
 }

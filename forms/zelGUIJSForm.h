@@ -6,11 +6,14 @@
 #pragma once
 
 #include <functional>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "components/zelGUIContainers.h"
 #include "components/zelGUITypes.h"
+#include "forms/zelGUIDialogs.h"
 
 namespace zel {
 
@@ -112,6 +115,42 @@ class TZelBaseJSForm : public TZelContainer {
   // A message shown with alert(): queued until the first render, emitted at once afterwards.
   void QueueOrAlert(const std::string& message);
 
+  // --- Blocking modal show (zelGUIModal.cpp)
+  // Shows the window modally and, with synchronous operations on, processes the session's next
+  // events on its worker until the window closes or gets a modal result; returns that result. 0 at
+  // once for a shown window, and without waiting when synchronous operations are off, no worker
+  // serves the event, or the wait was torn down (session end, server shutdown).
+  int ShowModal();
+  // The worker's event depth when the running blocking ShowModal started; the largest integer
+  // before the first one, after an aborted one and after every show. A closed window is freed only
+  // once the handler at that depth has finished.
+  int ModalLevel() const { return FModalLevel; }
+  // A blocking call (ShowModal or a dialog) of this window is on the worker's stack: the window must
+  // stay a live object whatever happens to it meanwhile.
+  bool BlockingCallActive() const { return FBlockingCalls > 0; }
+  // Order of the last show or box (the test kit finds the top window and box with it).
+  uint64_t ShowStamp() const { return FShowStamp; }
+
+  // --- Dialogs (zelGUIDialogs.cpp). A call blocks when synchronous operations are on and no
+  // callback is given; with a callback it returns at once (0) and the callback gets the answer;
+  // with neither the box shows and its answer is not sent. Line breaks show as line breaks; "@@"
+  // at the start sends the answer asynchronously, then "@*" makes a prompt's field a password.
+  void ShowMessage(const std::string& msg, TZelDialogCallBack method = {}, TZelDialogCallBackAnonProc closure = {});
+  int MessageDlg(const std::string& msg, TDialogKind kind, TDialogButtons buttons, TZelDialogCallBack method = {},
+                 TZelDialogCallBackAnonProc closure = {});
+  // The blocking prompt (a single-line field): the typed text goes into value when it returns.
+  int Prompt(const std::string& msg, const std::string& defaultValue, TDialogKind kind, TDialogButtons buttons,
+             std::string& value);
+  // The prompt with callbacks (never blocks); multiLine shows a text area.
+  void Prompt(const std::string& msg, const std::string& defaultValue, TDialogKind kind, TDialogButtons buttons,
+              TZelPromptCallBack method, TZelPromptCallBackAnonProc closure, bool multiLine);
+  bool DialogAnswered() const { return FDialogAnswered; }
+  int DialogResult() const { return FDialogResult; }
+  const std::string& PromptText() const { return FPromptText; }
+  // The box of this form that waits for its answer, if any, and when it was shown.
+  const std::optional<TZelMessageBox>& PendingBox() const { return FPendingBox; }
+  uint64_t BoxStamp() const { return FBoxStamp; }
+
   // The window's events always reach the form (a hidden window still closes); OnAjaxEvent of the
   // form sees every one of them.
   void HandleAjaxEvent(TExtObject* object, const std::string& eventName) override;
@@ -144,6 +183,19 @@ class TZelBaseJSForm : public TZelContainer {
   void EvMinimize(TExtObject*, const std::string&, TZelStrings*);
   void EvViewportResize(TExtObject*, const std::string&, TZelStrings*);
 
+  // Blocking calls (zelGUIModal.cpp, zelGUIDialogs.cpp).
+  bool SynchronousOperations() const;
+  // Forms whose first render is still pending render now, on the worker, so that a window shown
+  // by this call is on the page (with OnShow run) before the wait starts.
+  void RenderPendingForms();
+  // One wait step of a blocking call (see WaitForSessionEvent).
+  bool WaitStep(bool synchronous);
+  void WaitForAnswer(bool synchronous);
+  TZelMessageBox NewBox(const std::string& msg, bool passwordPrefix, bool wantsAnswer) const;
+  void EmitBox(const TZelMessageBox& box, bool dialog);
+  void StoreDialogCallbacks(TZelDialogCallBack method, TZelDialogCallBackAnonProc closure);
+  void TakeDialogAnswer(const std::string& eventName, TZelStrings& params);
+
   TZelBaseForm* FForm = nullptr;
   int FWindowFlags = 0;
   bool FFullPage = false;
@@ -171,6 +223,19 @@ class TZelBaseJSForm : public TZelContainer {
   std::vector<std::string> FQueuedMessages;
   TZelBounds FMaximizeSize{};
   bool FRememberNextResize = false;
+
+  // Modal execution and dialogs.
+  static constexpr int kNoModalLevel = std::numeric_limits<int>::max();
+  int FModalLevel = kNoModalLevel;
+  bool FModalLoopRunning = false;
+  int FBlockingCalls = 0;
+  uint64_t FShowStamp = 0;
+  TZelCallBackObj FCallbacks;
+  bool FDialogAnswered = false;
+  int FDialogResult = 0;
+  std::string FPromptText;
+  std::optional<TZelMessageBox> FPendingBox;
+  uint64_t FBoxStamp = 0;
 };
 
 // The window half TZelForm creates.

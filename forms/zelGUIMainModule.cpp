@@ -10,6 +10,7 @@
 #include "platform/components/ClassBuilder.h"
 #include "platform/core/StrUtils.h"
 #include "server/zelGUIServer.h"
+#include "server/zelGUISessionManager.h"
 #include "session/zelGUIApplication.h"
 #include "session/zelGUISession.h"
 
@@ -149,10 +150,28 @@ void TZelGUIMainModule::PostEvent() {
   for (size_t i = 0; i < forms_.size(); ++i) forms_[i]->RenderPass();
 }
 
+void TZelGUIMainModule::RenderPendingForms() {
+  // By index: a render (its OnShow) may create or free forms.
+  for (size_t i = 0; i < forms_.size(); ++i)
+    if (forms_[i]->JSForm().Configuring()) forms_[i]->RenderPass();
+}
+
+// A closed form stays while the handler that called its blocking ShowModal runs (its modal level is
+// not above the worker's depth) or a blocking call of it is still on the worker's stack.
 void TZelGUIMainModule::FreeReleasedObjects() {
+  TExtThread* session = CurrentSession();
+  const int depth = session ? SessionEventDepth(*session) : -1;
   std::vector<TComponent*> released;
   released.swap(released_);
-  for (TComponent* component : released) FreeComponent(component);
+  std::vector<TComponent*> kept;
+  for (TComponent* component : released) {
+    auto* form = dynamic_cast<TZelBaseForm*>(component);
+    if (form && (form->JSForm().ModalLevel() <= depth || form->JSForm().BlockingCallActive()))
+      kept.push_back(component);
+    else
+      FreeComponent(component);
+  }
+  for (TComponent* component : kept) ReleaseLater(*component);
 }
 
 void TZelGUIMainModule::ReleaseLater(TComponent& component) {

@@ -134,8 +134,17 @@ class TZelGUIMainModule : public TComponent, public IZelMainModule {
   int TakeWindowStackBase();
   void ReleaseWindowStackBase(int base);
   int WindowStackBase() const { return stackBase_; }
-  // Frees the component after the current event (FreeReleasedObjects).
+  // Frees the component after the current event (FreeReleasedObjects). A form waits longer: until
+  // the handler that called its blocking ShowModal has finished and no blocking call of it is on
+  // the worker's stack.
   void ReleaseLater(TComponent& component);
+  // The form is shown again: it stays.
+  void CancelRelease(TComponent& component) { std::erase(released_, &component); }
+  // Renders, on the calling thread, the forms whose first render is still pending (a blocking call
+  // does this on the worker before it waits).
+  void RenderPendingForms();
+  // Increasing numbers ordering the shows of windows and boxes.
+  uint64_t NextShowStamp() { return ++showStamp_; }
   TExtObject* PageViewport() const { return viewport_; }
   void SetPageViewport(TExtObject* viewport) { viewport_ = viewport; }
 
@@ -163,6 +172,7 @@ class TZelGUIMainModule : public TComponent, public IZelMainModule {
   std::vector<TZelBaseForm*> forms_;
   std::vector<std::string> creating_;  // classes whose instance is being created now
   int stackBase_ = 10;
+  uint64_t showStamp_ = 0;
   TExtObject* viewport_ = nullptr;
   TZelNavigateKeys navigateKeys_;
   TZelMonitoredKeys monitoredKeys_;

@@ -1,15 +1,43 @@
 #include "forms/zelGUITestKit.h"
 
+#include <utility>
+
 #include "platform/core/StrUtils.h"
 
 namespace zel {
 
 namespace {
 constexpr const char* kScriptName = "SCRIPT_NAME=/app";
+
+void CallHandler(TExtObject& target, const std::string& eventName) {
+  if (target.FHandleEventIntercept)
+    target.FHandleEventIntercept(&target, eventName);
+  else
+    target.HandleJSEvent(eventName);
+}
 }  // namespace
 
+// The kit's session: on the worker it makes itself and the kit's main module current, and keeps a
+// handler's exception for the test thread.
+class TZelTestSession::TKitSession : public TExtThread {
+ public:
+  explicit TKitSession(TZelTestSession& kit) : FKit(kit) {}
+  void ExecuteEvent(TExtObject* target, const std::string& eventText) override {
+    TSessionScope scope(this);
+    TZelGUIMainModule::Current() = FKit.module_.get();
+    if (target) CallHandler(*target, eventText);
+  }
+  void OnError(const std::exception&, const std::string&) override { FKit.failure_ = std::current_exception(); }
+
+ private:
+  TZelTestSession& FKit;
+};
+
 TZelTestSession::TZelTestSession(const std::string& mainFormClass, std::unique_ptr<TZelGUIMainModule> module)
-    : scope_(&session_), module_(module ? std::move(module) : std::make_unique<TZelGUIMainModule>()) {
+    : sessionOwner_(std::make_unique<TKitSession>(*this)),
+      session_(*sessionOwner_),
+      scope_(&session_),
+      module_(module ? std::move(module) : std::make_unique<TZelGUIMainModule>()) {
   TZelGUIMainModule::Current() = module_.get();
   session_.FParams = {kScriptName};
   if (mainFormClass.empty()) return;
@@ -21,7 +49,8 @@ TZelTestSession::TZelTestSession(const std::string& mainFormClass, std::unique_p
 }
 
 TZelTestSession::~TZelTestSession() {
-  module_.reset();  // its forms first, while the session is still current
+  pool_.reset();    // a waiting handler is aborted and unwinds first
+  module_.reset();  // its forms next, while the session is still current
 }
 
 TZelBaseForm& TZelTestSession::Form(std::string_view className) {
@@ -74,10 +103,13 @@ std::string TZelTestSession::RunEvent(TExtObject& target, TComponent& formOf, co
   session_.FParams = {kScriptName, "_fp_=" + PostedValuesOf(formOf)};
   for (std::string& p : params) session_.FParams.push_back(std::move(p));
   module_->PreEvent();
-  if (target.FHandleEventIntercept)
-    target.FHandleEventIntercept(&target, eventName);
-  else
-    target.HandleJSEvent(eventName);
+  if (module_->EnableSynchronousOperations()) {
+    if (!pool_) pool_ = std::make_unique<TZelSingleWorkerPool>();
+    pool_->RunOnWorker(session_, &target, eventName);
+    if (std::exception_ptr failure = std::exchange(failure_, nullptr)) std::rethrow_exception(failure);
+  } else {
+    CallHandler(target, eventName);
+  }
   module_->FreeReleasedObjects();
   module_->PostEvent();
   lastScript_ = session_.CleanResponse();
@@ -101,6 +133,41 @@ std::string TZelTestSession::FireWindow(TZelBaseForm& form, const std::string& e
   TExtObject* window = form.JSForm().JSComponent();
   if (!window) throw std::logic_error("form " + form.Name() + " has not been rendered");
   return RunEvent(*window, form, eventName, std::move(params));
+}
+
+bool TZelTestSession::HandlerWaiting() const { return session_.FWorkerThread != nullptr; }
+
+TZelBaseForm* TZelTestSession::TopWindow() {
+  TZelBaseForm* top = nullptr;
+  for (TZelBaseForm* form : module_->FormInstances())
+    if (form->Shown() && (!top || form->JSForm().ShowStamp() > top->JSForm().ShowStamp())) top = form;
+  return top;
+}
+
+const TZelMessageBox* TZelTestSession::TopBox(TZelBaseForm** formOut) {
+  TZelBaseForm* top = nullptr;
+  for (TZelBaseForm* form : module_->FormInstances())
+    if (form->JSForm().PendingBox() && (!top || form->JSForm().BoxStamp() > top->JSForm().BoxStamp())) top = form;
+  if (formOut) *formOut = top;
+  return top ? &*top->JSForm().PendingBox() : nullptr;
+}
+
+std::string TZelTestSession::AnswerBox(const std::string& buttonId, const std::string& text) {
+  TZelBaseForm* form = nullptr;
+  const TZelMessageBox* box = TopBox(&form);
+  if (!box) throw std::logic_error("no box waits for an answer");
+  const std::string event = box->IsPrompt ? "promptcallback" : "callback";
+  std::vector<std::string> params{"ButtonID=" + buttonId};
+  if (box->IsPrompt) params.push_back("text=" + text);
+  return FireWindow(*form, event, std::move(params));
+}
+
+std::string TZelTestSession::Press(std::string_view controlName) {
+  TZelBaseForm* top = TopWindow();
+  if (!top) throw std::logic_error("no window is shown");
+  auto* control = dynamic_cast<TZelControl*>(top->FindComponent(controlName));
+  if (!control) throw std::out_of_range("no control " + std::string(controlName) + " in " + top->Name());
+  return Fire(*control, "click");
 }
 
 }  // namespace zel

@@ -10,8 +10,21 @@
 // Every event runs the session's steps around it: bounds snapshot, the handler (posted field
 // values first, as the browser sends them), render of every shown form, release of closed forms.
 // The session is current on the constructing thread only; one kit session per test.
+//
+// Blocking handlers. When the main module enables synchronous operations, events run on a worker
+// thread of the kit, as a server runs them: Fire returns once the handler has finished or waits for
+// the browser (a modal window, a question); later events are then processed inside that wait, and
+// the one that ends it returns the resumed handler's script:
+//
+//   s.MainModule().SetEnableSynchronousOperations(true);
+//   s.Fire("AskButton", "click");                   // the handler waits in MessageDlg
+//   s.TopBox()->Message;                            // the question
+//   s.AnswerBox("yes");                             // the handler resumes with mrYes
+//   s.Press("OK");                                  // a button of the top window
+//   s.AnswerBox("ok", "typed");                     // a prompt's text
 #pragma once
 
+#include <exception>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -23,6 +36,7 @@
 #include "forms/zelGUIForm.h"
 #include "forms/zelGUIMainModule.h"
 #include "jsmodel/ExtThread.h"
+#include "server/zelGUISessionManager.h"
 
 namespace zel {
 
@@ -65,14 +79,33 @@ class TZelTestSession {
   // The script of the first page's form render (constructor) or of the last event.
   const std::string& LastScript() const { return lastScript_; }
 
+  // --- Answering what a handler waits for
+  // A handler is on the worker, waiting for the browser.
+  bool HandlerWaiting() const;
+  // The shown window shown last (the main form when nothing else is shown), or nullptr.
+  TZelBaseForm* TopWindow();
+  // The box shown last that waits for its answer, and its form; nullptr when none waits.
+  const TZelMessageBox* TopBox(TZelBaseForm** form = nullptr);
+  // Presses the top box's button ("yes", "no", "ok", "cancel") with text typed into a prompt's
+  // field. Throws std::logic_error when no box waits.
+  std::string AnswerBox(const std::string& buttonId, const std::string& text = {});
+  // Clicks the named control of the top window.
+  std::string Press(std::string_view controlName);
+  // The window's close tool.
+  std::string CloseTool(TZelBaseForm& form) { return FireWindow(form, "beforeclose"); }
+
  private:
+  class TKitSession;
   std::string RunEvent(TExtObject& target, TComponent& formOf, const std::string& eventName,
                        std::vector<std::string> params);
   std::string PostedValuesOf(TComponent& form) const;
 
-  TExtThread session_;
+  std::unique_ptr<TKitSession> sessionOwner_;
+  TExtThread& session_;
   TSessionScope scope_;
   std::unique_ptr<TZelGUIMainModule> module_;
+  std::unique_ptr<TZelSingleWorkerPool> pool_;  // made for the first event run on a worker
+  std::exception_ptr failure_;                  // a handler's exception on the worker
   std::map<std::string, std::vector<std::pair<std::string, std::string>>, std::less<>> fields_;
   std::string lastScript_;
 };

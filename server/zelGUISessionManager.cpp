@@ -268,7 +268,7 @@ void TZelGUISessions::ClearSessions() {
 
 // ================================================================ worker
 
-TZelSessionWorkerThread::TZelSessionWorkerThread(TZelGUISessionManager& manager) : FManager(manager) {}
+TZelSessionWorkerThread::TZelSessionWorkerThread(IZelWorkerPool& pool) : FPool(pool) {}
 
 TZelSessionWorkerThread::~TZelSessionWorkerThread() {
   Terminate();
@@ -299,7 +299,26 @@ void TZelSessionWorkerThread::QueueEvent(TExtObject* target, const std::string& 
   FWake.SetEvent();
 }
 
+void TZelSessionWorkerThread::Bind(TIdExtSession& session) {
+  session.FWorkerThread = this;
+  session.FSessionEvent.ResetEvent();
+  FAttached = true;
+  FSession = &session;
+}
+
+void TZelSessionWorkerThread::Unbind() {
+  DiscardQueue();
+  FAttached = false;
+  if (TIdExtSession* session = FSession) {
+    session->FWorkerThread = nullptr;
+    FSession = nullptr;
+    session->FSessionEvent.SetEvent();
+  }
+  FWake.ResetEvent();
+}
+
 void TZelSessionWorkerThread::Execute() {
+  FThreadId = std::this_thread::get_id();
   FWake.WaitFor();
   while (!FTerminated.load()) {
     ++FRunCounter;
@@ -314,7 +333,7 @@ void TZelSessionWorkerThread::Execute() {
         } catch (...) {
         }
       } else {
-        FManager.Module().HandleException(nullptr, &e, true, "Fatal Exception: TZelSessionWorkerThread.Execute()");
+        FPool.ReportWorkerFailure(e);
       }
       FWake.WaitFor(1000);
     }
@@ -322,7 +341,7 @@ void TZelSessionWorkerThread::Execute() {
       --FRunCounter;
       break;
     }
-    FManager.ReleaseWorker(*this);
+    FPool.ReleaseWorker(*this);
     --FRunCounter;
     FWake.WaitFor();
   }
@@ -487,10 +506,7 @@ TZelSessionWorkerThread* TZelGUISessionManager::GetSessionWorker(TIdExtSession& 
       if (FWorkerWaiters.empty() || (line.queued && line.First())) worker = TakeFreeWorker();
       if (worker) {
         line.Leave();
-        session.FWorkerThread = worker;
-        session.FSessionEvent.ResetEvent();
-        worker->FAttached = true;
-        worker->FSession = &session;
+        worker->Bind(session);
         ++FWorkersBusy;
       } else if (!line.queued) {
         FWorkerWaiters.push_back(&line.turn);
@@ -520,17 +536,14 @@ void TZelGUISessionManager::ReleaseWorker(TZelSessionWorkerThread& worker) {
     --FWorkersBusy;
     FIdleWorkers.push_back(&worker);
     FWorkersIdle = static_cast<int>(FIdleWorkers.size());
-    worker.DiscardQueue();
-    worker.FAttached = false;
-    if (TIdExtSession* session = worker.FSession) {
-      session->FWorkerThread = nullptr;
-      worker.FSession = nullptr;
-      session->FSessionEvent.SetEvent();
-    }
-    worker.FWake.ResetEvent();
+    worker.Unbind();
     WakeFirstWorkerWaiter();
   }
   UpdateStats();
+}
+
+void TZelGUISessionManager::ReportWorkerFailure(const std::exception& e) {
+  FModule.HandleException(nullptr, &e, true, "Fatal Exception: TZelSessionWorkerThread.Execute()");
 }
 
 void TZelGUISessionManager::DetachWorker(TIdExtSession& session, bool wait) {
@@ -594,15 +607,67 @@ void TZelGUISessionManager::DestroyWorkerThreads() {
   }
 }
 
+// ================================================================ a pool of one
+
+TZelSingleWorkerPool::TZelSingleWorkerPool() : FWorker(std::make_unique<TZelSessionWorkerThread>(*this)) {
+  FWorker->Start();
+}
+
+TZelSingleWorkerPool::~TZelSingleWorkerPool() {
+  TIdExtSession* session = nullptr;
+  {
+    std::lock_guard lock(FLock);
+    session = FWorker->FSession;
+  }
+  if (session) DetachWorker(*session);
+  FWorker.reset();
+}
+
+void TZelSingleWorkerPool::RunOnWorker(TIdExtSession& session, TExtObject* target, const std::string& eventText) {
+  {
+    std::lock_guard lock(FLock);
+    if (!session.FWorkerThread) FWorker->Bind(session);
+  }
+  FWorker->QueueEvent(target, eventText);
+  session.FSessionEvent.WaitFor();
+}
+
+void TZelSingleWorkerPool::DetachWorker(TIdExtSession& session) {
+  {
+    std::lock_guard lock(FLock);
+    if (session.FWorkerThread != FWorker.get()) return;
+    FWorker->FAttached = false;
+  }
+  FWorker->FWake.SetEvent();
+  while (FWorker->EventDepth() > 0 || FWorker->RunCounter() > 0) std::this_thread::yield();
+  std::lock_guard lock(FLock);
+  if (FWorker->FSession) FWorker->Unbind();
+}
+
+void TZelSingleWorkerPool::ReleaseWorker(TZelSessionWorkerThread& worker) {
+  std::lock_guard lock(FLock);
+  worker.Unbind();
+}
+
 // ================================================================ the wait step
 
 bool WaitForSessionEvent(TIdExtSession& session, bool synchronousOperations) {
   if (!synchronousOperations) return false;
   TZelSessionWorkerThread* worker = session.FWorkerThread;
-  if (!session.FIsAjax || !worker) throw EAbort();
+  if (!session.FIsAjax || !worker || !worker->IsCurrentThread()) throw EAbort();
   while (!worker->ProcessNextEvent()) {
   }
   return true;
+}
+
+int SessionEventDepth(const TIdExtSession& session) {
+  const TZelSessionWorkerThread* worker = session.FWorkerThread;
+  return worker ? worker->EventDepth() : -1;
+}
+
+bool OnSessionWorker(const TIdExtSession& session) {
+  const TZelSessionWorkerThread* worker = session.FWorkerThread;
+  return worker && worker->IsCurrentThread();
 }
 
 }  // namespace zel

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -114,11 +115,26 @@ class TZelGUISessions {
   mutable TZelCriticalSection FIdLock;
 };
 
+class TZelSessionWorkerThread;
+
+// What a worker needs of the pool it belongs to: the session manager's pool, or a pool of one
+// worker for a session served without a server (the forms' test kit).
+class IZelWorkerPool {
+ public:
+  // Called by a worker when its job is over: back to the pool, the session's event signalled.
+  virtual void ReleaseWorker(TZelSessionWorkerThread& worker) = 0;
+  // A failure at the top of a worker's job while no session was attached.
+  virtual void ReportWorkerFailure(const std::exception& e) = 0;
+
+ protected:
+  ~IZelWorkerPool() = default;
+};
+
 // A pooled worker: bound to one session from GetSessionWorker until its job ends, running that
 // session's events, nested waits included, on its own stack.
 class TZelSessionWorkerThread {
  public:
-  explicit TZelSessionWorkerThread(TZelGUISessionManager& manager);
+  explicit TZelSessionWorkerThread(IZelWorkerPool& pool);
   ~TZelSessionWorkerThread();  // terminates and joins
 
   // Request thread: appends the event and wakes the worker. The caller then waits on the session's
@@ -134,15 +150,22 @@ class TZelSessionWorkerThread {
   bool Attached() const { return FAttached.load(); }
   bool Finished() const { return FFinished.load(); }
   TIdExtSession* Session() const { return FSession; }
+  // Whether the calling thread is this worker: only there may a handler wait for the browser.
+  bool IsCurrentThread() const { return FThreadId.load() == std::this_thread::get_id(); }
 
  private:
   friend class TZelGUISessionManager;
+  friend class TZelSingleWorkerPool;
   void Start();
   void Execute();
   void Terminate();
   void DiscardQueue();
+  // Under the pool's lock: bound to the session / taken off it, its waiting request signalled.
+  void Bind(TIdExtSession& session);
+  void Unbind();
 
-  TZelGUISessionManager& FManager;
+  IZelWorkerPool& FPool;
+  std::atomic<std::thread::id> FThreadId{};
   TIdExtSession* FSession = nullptr;  // guarded by the pool lock
   TAutoResetEvent FWake;
   std::atomic<bool> FAttached{false};
@@ -156,7 +179,7 @@ class TZelSessionWorkerThread {
   Thread FThread;
 };
 
-class TZelGUISessionManager {
+class TZelGUISessionManager : public IZelWorkerPool {
  public:
   // Creates the list, the cache eraser (root: the module cache) and starts the purge thread.
   TZelGUISessionManager(TZelGUIServerModule& module, int sessionTimeoutMs);
@@ -172,8 +195,8 @@ class TZelGUISessionManager {
   // "TZelGUISessionManager.GetSessionWorker: Unable to create more threads." when none came in
   // time. nullptr when the manager is shutting down.
   TZelSessionWorkerThread* GetSessionWorker(TIdExtSession& session);
-  // Called by a worker when its job is over: back to the pool, the session's event signalled.
-  void ReleaseWorker(TZelSessionWorkerThread& worker);
+  void ReleaseWorker(TZelSessionWorkerThread& worker) override;
+  void ReportWorkerFailure(const std::exception& e) override;
   // Tears the session's worker off it; with wait, returns once the aborted handler has unwound.
   void DetachWorker(TIdExtSession& session, bool wait);
 
@@ -217,9 +240,40 @@ class TZelGUISessionManager {
   Thread FThread;
 };
 
+// A pool of one worker for one session at a time, for serving a session's events without a server
+// (the forms' test kit): the same hand-over as the session manager's.
+class TZelSingleWorkerPool : public IZelWorkerPool {
+ public:
+  TZelSingleWorkerPool();
+  // Aborts a waiting handler of the bound session, then ends the worker.
+  ~TZelSingleWorkerPool();
+
+  // Hands the event to the worker (bound to the session first) and returns when the worker has
+  // finished it or waits for the next event. The caller is the session's one request thread.
+  void RunOnWorker(TIdExtSession& session, TExtObject* target, const std::string& eventText);
+  // Tears the worker off the session; returns once the aborted handler has unwound.
+  void DetachWorker(TIdExtSession& session);
+  TZelSessionWorkerThread& Worker() { return *FWorker; }
+
+  void ReleaseWorker(TZelSessionWorkerThread& worker) override;
+  void ReportWorkerFailure(const std::exception& e) override {}
+
+ private:
+  TZelCriticalSection FLock;
+  std::unique_ptr<TZelSessionWorkerThread> FWorker;
+};
+
 // The wait step of blocking calls: processes the session's events on its worker until one has been
 // processed (true). False at once when synchronous operations are off. Raises EAbort when the
-// request being served is not an Ajax request or the session has no worker.
+// request being served is not an Ajax request, the session has no worker, or the caller is not
+// that worker (code run while a response is assembled on the request thread must never sleep on
+// the worker's behalf: the response would never be sent).
 bool WaitForSessionEvent(TIdExtSession& session, bool synchronousOperations);
+
+// The event depth of the session's worker (handlers running or waiting on it), -1 when no worker
+// serves the session. Read by the request thread only while the worker is parked or gone.
+int SessionEventDepth(const TIdExtSession& session);
+// Whether the calling thread is the worker serving the session.
+bool OnSessionWorker(const TIdExtSession& session);
 
 }  // namespace zel

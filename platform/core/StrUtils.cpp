@@ -262,4 +262,18 @@ std::string ShortenText(std::string_view s, size_t maxChars) {
   return std::string(s);
 }
 
+std::string StripAccelerators(const std::string& caption) {
+  std::string out;
+  out.reserve(caption.size());
+  for (size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] != '&') {
+      out += caption[i];
+    } else if (i + 1 < caption.size() && caption[i + 1] == '&') {
+      out += '&';
+      ++i;
+    }
+  }
+  return out;
+}
+
 }  // namespace zel

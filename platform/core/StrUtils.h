@@ -24,6 +24,8 @@ bool ContainsText(std::string_view s, std::string_view part);  // case-insensiti
 std::vector<std::string> SplitString(std::string_view s, char delimiter);
 std::string JoinStrings(const std::vector<std::string>& parts, std::string_view delimiter);
 std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to);
+// A caption without accelerator marks: "&&" is a literal "&", any other "&" is dropped.
+std::string StripAccelerators(const std::string& caption);
 
 // Upper-case hexadecimal, left-padded with zeros to at least `digits` characters.
 std::string IntToHex(uint64_t value, int digits);

@@ -1,0 +1,449 @@
+// Blocking modal forms and dialogs, driven through the test kit: handlers wait on the kit's worker
+// while later events are processed, and resume with the answer. Nested waits, the close tool, OK
+// and Cancel, caNone, closed windows kept until their caller finished, nested dialogs of one form,
+// blocking calls where nothing can wait, the callback style, the script of the message box.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "controls/zelButton.h"
+#include "controls/zelLabel.h"
+#include "controls/zelStandardControls.h"
+#include "forms/zelGUIMainModule.h"
+#include "forms/zelGUITestKit.h"
+#include "platform/components/ClassBuilder.h"
+#include "tests/jsmodel/NodeCheck.h"
+
+namespace zel {
+namespace {
+
+std::string gLog;  // what the handlers saw, in order
+std::string Str(int n) { return std::to_string(n); }
+
+// A form built in code: buttons "OK" (ModalResult 1), "Cancel" (2) and "Go" (its click is
+// GoClick[N]), the label "Note" (a control with state). N 0 is the main form, 1 to 3 dialogs.
+template <int N>
+class TProbeForm : public TZelForm {
+ public:
+  explicit TProbeForm(TComponent* owner) : TZelForm(owner) {
+    SetName("Probe" + Str(N));
+    OnCreate = [this](TComponent*) { Build(); };
+  }
+  static const char* ClassNameOf() {
+    static const std::string name = "TProbeForm" + Str(N);
+    return name.c_str();
+  }
+  static const TClassInfo& StaticClassInfo() {
+    static const TClassInfo info = TClassBuilder<TProbeForm>(ClassNameOf(), TZelForm::StaticClassInfo()).Build();
+    return info;
+  }
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+  static inline std::function<void(TProbeForm&)> GoClick, CreateHook, ShowHook;
+  static inline std::function<void(TCloseAction&)> CloseHook;
+  TZelLabel* Note = nullptr;
+
+ protected:
+  bool LoadsDescription() const override { return false; }
+
+ private:
+  void Build() {
+    SetCaption(Name());
+    SetBounds(0, 0, 300, 200);
+    AddButton("OK", mrOk, 10);
+    AddButton("Cancel", mrCancel, 100);
+    AddButton("Go", mrNone, 190).SetOnClick([this](TComponent*) { GoClick(*this); });
+    Note = &NewComponent<TZelLabel>(*this);
+    Note->SetName("Note");
+    Note->SetParent(this);
+    OnShow = [this](TComponent*) {
+      if (ShowHook) ShowHook(*this);
+    };
+    OnClose = [](TComponent*, TCloseAction& action) {
+      if (CloseHook) CloseHook(action);
+    };
+    if (CreateHook) CreateHook(*this);
+  }
+  TZelButton& AddButton(const char* name, int modalResult, int left) {
+    auto& button = NewComponent<TZelButton>(*this);
+    button.SetName(name);
+    button.SetParent(this);
+    button.SetCaption(name);
+    button.SetBounds(left, 150, 75, 25);
+    button.SetModalResult(modalResult);
+    return button;
+  }
+};
+
+using TMain = TProbeForm<0>;
+using TForm1 = TProbeForm<1>;
+using TForm2 = TProbeForm<2>;
+using TForm3 = TProbeForm<3>;
+
+template <class F>
+F& FormOf(TZelBaseForm& any) {
+  return *any.MainModule()->GetFormInstance<F>();
+}
+
+template <class F>
+bool Exists(TZelTestSession& s) {
+  return s.MainModule().GetFormInstance<F>(false) != nullptr;
+}
+
+template <class F>
+void ResetHooks() {
+  F::GoClick = nullptr;
+  F::CreateHook = nullptr;
+  F::ShowHook = nullptr;
+  F::CloseHook = nullptr;
+}
+
+std::unique_ptr<TZelGUIMainModule> Module(bool synchronous) {
+  auto module = std::make_unique<TZelGUIMainModule>();
+  module->SetEnableSynchronousOperations(synchronous);
+  return module;
+}
+
+class ModalTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    RegisterStandardControls();
+    RegisterClass<TMain>();
+    RegisterClass<TForm1>();
+    RegisterClass<TForm2>();
+    RegisterClass<TForm3>();
+  }
+  void SetUp() override {
+    gLog.clear();
+    ResetHooks<TMain>();
+    ResetHooks<TForm1>();
+    ResetHooks<TForm2>();
+    ResetHooks<TForm3>();
+  }
+};
+
+TEST_F(ModalTest, NestedModalFormsEndInnermostFirstWithCloseToolOkAndCancel) {
+  // Each level's Go opens the next level modally and notes what its ShowModal returned.
+  TMain::GoClick = [](TMain& f) { gLog += "1:" + Str(FormOf<TForm1>(f).ShowModal()) + ";"; };
+  TForm1::GoClick = [](TForm1& f) { gLog += "2:" + Str(FormOf<TForm2>(f).ShowModal()) + ";"; };
+  TForm2::GoClick = [](TForm2& f) { gLog += "3:" + Str(FormOf<TForm3>(f).ShowModal()) + ";"; };
+  TZelTestSession s(TMain::ClassNameOf(), Module(true));
+
+  const std::string opened = s.Fire("Go", "click");
+  test::ExpectValidJS(opened);
+  EXPECT_TRUE(s.HandlerWaiting());
+  EXPECT_NE(opened.find("setModal"), std::string::npos) << opened;
+  EXPECT_EQ(s.TopWindow()->Name(), "Probe1");
+  s.Press("Go");
+  EXPECT_EQ(s.TopWindow()->Name(), "Probe2");
+  s.Press("Go");
+  EXPECT_EQ(s.TopWindow()->Name(), "Probe3");
+
+  s.Press("OK");  // the innermost returns first; its caller (Probe2's Go) finishes, so it goes
+  EXPECT_EQ(gLog, "3:1;");
+  EXPECT_FALSE(Exists<TForm3>(s));
+  EXPECT_TRUE(Exists<TForm2>(s));
+  s.Press("Cancel");
+  EXPECT_EQ(gLog, "3:1;2:2;");
+  EXPECT_FALSE(Exists<TForm2>(s));
+  EXPECT_TRUE(s.HandlerWaiting());
+  s.CloseTool(*s.TopWindow());
+  EXPECT_EQ(gLog, "3:1;2:2;1:0;");
+  EXPECT_FALSE(Exists<TForm1>(s));
+  EXPECT_FALSE(s.HandlerWaiting());
+}
+
+TEST_F(ModalTest, AnOuterWindowClosedDuringAnInnerWaitReturnsOnlyAfterTheInnerOne) {
+  TMain::GoClick = [](TMain& f) { gLog += "1:" + Str(FormOf<TForm1>(f).ShowModal()) + ";"; };
+  TForm1::GoClick = [](TForm1& f) {
+    gLog += "2:" + Str(FormOf<TForm2>(f).ShowModal()) + ";";
+    gLog += "outer-still-shown:" + Str(f.Shown()) + ";";
+  };
+  TZelTestSession s(TMain::ClassNameOf(), Module(true));
+  s.Fire("Go", "click");
+  s.Press("Go");
+  TZelBaseForm& outer = FormOf<TForm1>(*s.MainForm());
+  s.Fire(*dynamic_cast<TZelControl*>(outer.FindComponent("OK")), "click");
+  EXPECT_EQ(gLog, "");  // the outer wait cannot end while the inner one runs
+  s.Press("OK");        // Probe2
+  EXPECT_EQ(gLog, "2:1;outer-still-shown:0;1:1;");
+  EXPECT_FALSE(s.HandlerWaiting());
+}
+
+TEST_F(ModalTest, CaNoneKeepsTheWindowAndStillEndsTheWaitWithZero) {
+  TForm1::CloseHook = [](TCloseAction& action) { action = caNone; };
+  TMain::GoClick = [](TMain& f) { gLog += Str(FormOf<TForm1>(f).ShowModal()) + ";"; };
+  TZelTestSession s(TMain::ClassNameOf(), Module(true));
+  s.Fire("Go", "click");
+  TZelBaseForm& form = FormOf<TForm1>(*s.MainForm());
+  s.CloseTool(form);
+  EXPECT_EQ(gLog, "0;");
+  EXPECT_FALSE(s.HandlerWaiting());
+  EXPECT_TRUE(form.Shown());
+  EXPECT_TRUE(Exists<TForm1>(s));
+}
+
+TEST_F(ModalTest, ShowModalOfAShownWindowReturnsZeroAtOnce) {
+  TMain::GoClick = [](TMain& f) { gLog += Str(f.ShowModal()) + ";"; };
+  TZelTestSession s(TMain::ClassNameOf(), Module(true));
+  s.Fire("Go", "click");
+  EXPECT_EQ(gLog, "0;");
+  EXPECT_FALSE(s.HandlerWaiting());
+}
+
+TEST_F(ModalTest, AClosedWindowStaysALiveObjectUntilItsCallerHasFinished) {
+  TForm1::GoClick = [](TForm1& f) { f.Note->SetCaption("typed"); };
+  TMain::GoClick = [](TMain& f) {
+    TForm1& dialog = FormOf<TForm1>(f);
+    const int result = dialog.ShowModal();
+    f.ShowMessage("Done " + Str(result) + ", " + dialog.Note->Caption());
+    gLog += "finished;";
+  };
+  TZelTestSession s(TMain::ClassNameOf(), Module(true));
+  s.Fire("Go", "click");
+  s.Press("Go");
+  const std::string closed = s.Press("OK");
+  ASSERT_NE(s.TopBox(), nullptr);
+  EXPECT_EQ(s.TopBox()->Message, "Done 1, typed");
+  EXPECT_NE(closed.find("Done 1, typed"), std::string::npos) << closed;
+  EXPECT_TRUE(Exists<TForm1>(s));  // closed, kept while its caller waits in ShowMessage
+  EXPECT_FALSE(FormOf<TForm1>(*s.MainForm()).Shown());
+  s.AnswerBox("ok");
+  EXPECT_EQ(gLog, "finished;");
+  EXPECT_FALSE(Exists<TForm1>(s));
+}
+
+TEST_F(ModalTest, ShowingAClosedButKeptWindowAgainReusesIt) {
+  TMain::GoClick = [](TMain& f) {
+    TForm1* first = &FormOf<TForm1>(f);
+    for (int pass = 0; pass < 2; ++pass) {
+      gLog += Str(FormOf<TForm1>(f).ShowModal()) + ";";
+      gLog += std::string(&FormOf<TForm1>(f) == first ? "same" : "new") + ";";
+    }
+  };
+  TZelTestSession s(TMain::ClassNameOf(), Module(true));
+  s.Fire("Go", "click");
+  s.Press("OK");
+  EXPECT_EQ(s.TopWindow()->Name(), "Probe1");
+  s.Press("Cancel");
+  EXPECT_EQ(gLog, "1;same;2;same;");
+  EXPECT_FALSE(Exists<TForm1>(s));
+}
+
+TEST_F(ModalTest, NestedDialogsOfOneFormEndTogetherWithTheFirstAnswer) {
+  // The outer question waits; meanwhile another button of the page asks a second one on the same
+  // form. One answer ends both, innermost first.
+  TMain::GoClick = [](TMain& f) {
+    if (gLog.empty()) {
+      gLog += "outer-asks;";
+      gLog += "outer:" + Str(f.MessageDlg("Outer?", dlgConfirmation, btnYes | btnNo)) + ";";
+    } else {
+      gLog += "inner:" + Str(f.MessageDlg("Inner?", dlgConfirmation, btnYes | btnNo)) + ";";
+    }
+  };
+  TZelTestSession s(TMain::ClassNameOf(), Module(true));
+  s.Fire("Go", "click");
+  s.Fire("Go", "click");
+  EXPECT_EQ(s.TopBox()->Message, "Inner?");
+  s.AnswerBox("no");
+  EXPECT_EQ(gLog, "outer-asks;inner:7;outer:7;");
+  EXPECT_FALSE(s.HandlerWaiting());
+  EXPECT_EQ(s.TopBox(), nullptr);
+}
+
+TEST_F(ModalTest, APromptReturnsTheTypedTextAndTheButtonsResult) {
+  TMain::GoClick = [](TMain& f) {
+    std::string value = "untouched";
+    const int result = f.Prompt("Name?\rFull name", "Value", dlgInformation, btnOK | btnCancel, value, true);
+    gLog += Str(result) + ":" + value + ";";
+  };
+  TZelTestSession s(TMain::ClassNameOf(), Module(true));
+  const std::string asked = s.Fire("Go", "click");
+  test::ExpectValidJS(asked);
+  const TZelMessageBox* box = s.TopBox();
+  ASSERT_TRUE(box);
+  EXPECT_TRUE(box->IsPrompt);
+  EXPECT_EQ(box->Message, "Name?<br>Full name");
+  EXPECT_EQ(box->DefaultValue, "Value");
+  EXPECT_EQ(asked.find("multiline"), std::string::npos) << asked;  // the blocking prompt has one line
+  s.AnswerBox("ok", "two words");
+  EXPECT_EQ(gLog, "1:two words;");
+}
+
+TEST_F(ModalTest, AQuestionInOnShowIsAskedOnTheVeryFirstShowBeforeTheModalWait) {
+  TForm1::ShowHook = [](TForm1& f) {
+    gLog += "asked:" + Str(f.MessageDlg("Sure?", dlgConfirmation, btnYes | btnNo)) + ";";
+  };
+  TMain::GoClick = [](TMain& f) { gLog += "modal:" + Str(FormOf<TForm1>(f).ShowModal()) + ";"; };
+  TZelTestSession s(TMain::ClassNameOf(), Module(true));
+  const std::string first = s.Fire("Go", "click");
+  test::ExpectValidJS(first);
+  ASSERT_TRUE(s.TopBox());
+  EXPECT_EQ(s.TopBox()->Message, "Sure?");
+  EXPECT_NE(first.find("Probe1"), std::string::npos) << first;  // the window came with the question
+  s.AnswerBox("yes");
+  EXPECT_EQ(gLog, "asked:6;");
+  EXPECT_TRUE(s.HandlerWaiting());
+  s.Press("OK");
+  EXPECT_EQ(gLog, "asked:6;modal:1;");
+}
+
+TEST_F(ModalTest, AQuestionOfANewFormThatWasNeverShownComesAfterItsFirstShow) {
+  TMain::GoClick = [](TMain& f) {
+    gLog += "answer:" + Str(FormOf<TForm1>(f).MessageDlg("Test", dlgConfirmation, 11)) + ";";
+  };
+  TZelTestSession s(TMain::ClassNameOf(), Module(true));
+  const std::string script = s.Fire("Go", "click");
+  test::ExpectValidJS(script);
+  TZelBaseForm* form = nullptr;
+  ASSERT_TRUE(s.TopBox(&form));
+  EXPECT_EQ(form->Name(), "Probe1");
+  EXPECT_TRUE(form->Shown());
+  s.AnswerBox("cancel");
+  EXPECT_EQ(gLog, "answer:2;");
+}
+
+TEST_F(ModalTest, ABlockingCallInTheMainFormsOnCreateOnTheFirstPageShowsItsBoxAndEndsOnCreateSilently) {
+  TMain::CreateHook = [](TMain& f) {
+    gLog += "asking;";
+    f.MessageDlg("Welcome?", dlgInformation, btnOK);
+    gLog += "after;";
+  };
+  TZelTestSession s(TMain::ClassNameOf(), Module(true));
+  EXPECT_EQ(gLog, "asking;");
+  ASSERT_TRUE(s.MainForm());
+  EXPECT_TRUE(s.MainForm()->Shown());
+  test::ExpectValidJS(s.LastScript());
+  EXPECT_NE(s.LastScript().find("Welcome?"), std::string::npos) << s.LastScript();
+  EXPECT_EQ(s.LastScript().find("alert("), std::string::npos) << s.LastScript();
+  // The box's answer still reaches the form as an event; nobody waits for it.
+  s.AnswerBox("ok");
+  EXPECT_EQ(s.MainForm()->JSForm().DialogResult(), mrOk);
+}
+
+TEST_F(ModalTest, ABlockingCallDuringTheResponsesRenderOnTheRequestThreadDoesNotWait) {
+  // Probe1 is shown without a modal wait: its first show runs while the answer is assembled, where
+  // nothing may wait. ShowModal there returns 0 and leaves its window open.
+  TForm1::ShowHook = [](TForm1& f) { gLog += "inner:" + Str(FormOf<TForm2>(f).ShowModal()) + ";"; };
+  TMain::GoClick = [](TMain& f) { FormOf<TForm1>(f).Show(); };
+  TZelTestSession s(TMain::ClassNameOf(), Module(true));
+  s.Fire("Go", "click");
+  EXPECT_EQ(gLog, "inner:0;");
+  EXPECT_FALSE(s.HandlerWaiting());
+  EXPECT_TRUE(FormOf<TForm2>(*s.MainForm()).Shown());
+}
+
+TEST_F(ModalTest, AWaitingHandlerIsUnwoundSilentlyWhenTheSessionEnds) {
+  struct TUnwind {
+    ~TUnwind() { gLog += "unwound;"; }
+  };
+  TMain::GoClick = [](TMain& f) {
+    TUnwind unwind;
+    gLog += "modal:" + Str(FormOf<TForm1>(f).ShowModal()) + ";";  // the abort ends it with 0
+    f.ShowMessage("never answered");                               // and the next call unwinds
+    gLog += "never;";
+  };
+  {
+    TZelTestSession s(TMain::ClassNameOf(), Module(true));
+    s.Fire("Go", "click");
+    EXPECT_TRUE(s.HandlerWaiting());
+  }
+  EXPECT_EQ(gLog, "modal:0;unwound;");
+}
+
+TEST_F(ModalTest, WithSynchronousOperationsOffDialogsReturnZeroAndOnlyCallbacksGetTheAnswer) {
+  TMain::GoClick = [](TMain& f) {
+    gLog += "plain:" + Str(f.MessageDlg("No answer", dlgWarning, btnOK)) + ";";
+    gLog += "modal:" + Str(FormOf<TForm1>(f).ShowModal()) + ";";
+    gLog += "cb:" + Str(f.MessageDlg("Answer", dlgWarning, btnYes | btnNo, [](TComponent* sender, int result) {
+      gLog += "callback:" + sender->Name() + ":" + Str(result) + ";";
+    })) + ";";
+  };
+  TZelTestSession s(TMain::ClassNameOf(), Module(false));
+  const std::string script = s.Fire("Go", "click");
+  test::ExpectValidJS(script);
+  EXPECT_EQ(gLog, "plain:0;modal:0;cb:0;");
+  const size_t plain = script.find("No answer");
+  ASSERT_NE(plain, std::string::npos);
+  EXPECT_EQ(script.substr(plain, script.find("});", plain) - plain).find("fn:"), std::string::npos) << script;
+  s.AnswerBox("yes");
+  EXPECT_EQ(gLog, "plain:0;modal:0;cb:0;callback:Probe0:6;");
+  EXPECT_EQ(s.TopBox(), nullptr);
+}
+
+TEST_F(ModalTest, APromptCallbackRunsOnceAndALaterPromptCallsOnlyItsOwnCallbacks) {
+  TMain::GoClick = [](TMain& f) {
+    f.JSForm().Prompt("First", "", dlgInformation, btnOK, [](TComponent*, int result, std::string value) {
+      gLog += "first:" + Str(result) + ":" + value + ";";
+    }, nullptr, true);
+  };
+  TZelTestSession s(TMain::ClassNameOf(), Module(true));
+  const std::string script = s.Fire("Go", "click");
+  EXPECT_NE(script.find("multiline:true"), std::string::npos) << script;
+  EXPECT_FALSE(s.HandlerWaiting());
+  s.AnswerBox("ok", "a");
+  TMain::GoClick = [](TMain& f) {
+    f.JSForm().Prompt("Second", "", dlgInformation, btnOK, nullptr, [](TComponent*, int result, std::string value) {
+      gLog += "second:" + Str(result) + ":" + value + ";";
+    }, false);
+  };
+  s.Fire("Go", "click");
+  s.AnswerBox("ok", "b");
+  EXPECT_EQ(gLog, "first:1:a;second:1:b;");
+}
+
+// The box's script, statement by statement.
+TEST(MessageBoxTest, ScriptsOfTheBox) {
+  TZelMessageBox box;
+  box.WindowName = "W1";
+  box.Kind = dlgConfirmation;
+  box.Buttons = 11;
+  box.Title = "Confirm";
+  box.SetMessage("Test", true);
+  EXPECT_EQ(box.DialogScript(),
+            "var m=Ext.Msg.show({title:\"Confirm\",msg:\"Test\","
+            "buttons:Ext.MessageBox.YES+Ext.MessageBox.NO+Ext.MessageBox.CANCEL,icon:Ext.Msg.QUESTION});");
+  box.WantsAnswer = true;
+  box.SetMessage("@@Two\r\nlines", true);
+  EXPECT_NE(box.DialogScript().find("msg:\"Two\\x3Cbr\\x3Elines\""), std::string::npos) << box.DialogScript();
+  EXPECT_NE(box.DialogScript().find("fn:function(bid,t){ajaxRequest(W1,\"callback\",{ButtonID:bid},undefined,true)}"),
+            std::string::npos)
+      << box.DialogScript();
+  box.IsPrompt = true;
+  box.SetMessage("@*Secret", true);
+  const std::string prompt = box.DialogScript();
+  EXPECT_NE(prompt.find("msg:\"Secret\""), std::string::npos) << prompt;
+  EXPECT_NE(prompt.find("{ButtonID:bid, text:t})"), std::string::npos) << prompt;
+  EXPECT_EQ(prompt.find("value:"), std::string::npos) << prompt;  // empty default: no member
+  EXPECT_NE(prompt.find("m.textField.inputEl.dom.type=\"password\";"), std::string::npos) << prompt;
+  test::ExpectValidJS(prompt);
+
+  TZelMessageBox message;
+  message.Title = "App";
+  message.SetMessage("Hi", false);
+  EXPECT_EQ(message.MessageScript(), "Ext.Msg.show({title:\"App\",msg:\"Hi\",buttons:Ext.MessageBox.OK});");
+}
+
+TEST(MessageBoxTest, ButtonIdsMapToResultsExactly) {
+  const std::pair<const char*, int> cases[] = {{"yes", mrYes}, {"no", mrNo},    {"ok", mrOk},
+                                               {"cancel", mrCancel}, {"Yes", 0}, {"close", 0}, {"", 0}};
+  for (const auto& [id, result] : cases) EXPECT_EQ(DialogResultOfButton(id), result) << id;
+}
+
+TEST(MessageBoxTest, ACustomKindStillShowsABoxThatCanBeAnswered) {
+  EXPECT_EQ(TZelMessageBox::KindTitle(dlgCustom), nullptr);
+  TZelMessageBox box;
+  box.Kind = dlgCustom;
+  box.Title = "App";
+  box.WantsAnswer = true;
+  box.WindowName = "W";
+  box.SetMessage("Custom", true);
+  const std::string script = box.DialogScript();
+  EXPECT_NE(script.find("title:\"App\""), std::string::npos) << script;
+  EXPECT_NE(script.find("fn:"), std::string::npos) << script;
+  EXPECT_EQ(script.find("icon:"), std::string::npos) << script;
+}
+
+}  // namespace
+}  // namespace zel
