@@ -155,7 +155,8 @@ void TZelBaseJSForm::ShowStep(bool modal) {
       JSCall("render", std::string_view("document.body"), panel);
     CurrentSession()->JSCode("_saf_(" + JSNameOf(panel) + ");");
   } else if (window) {
-    if (modal && !Configuring()) JSCall("setModal", {true}, window);
+    // Ext JS 6.2 windows have no setter: the flag is read when the window comes to the front.
+    if (modal && !Configuring()) JSAssign("modal", {true}, window);
     JSCall("show", FAnimate ? std::string_view("document.body") : std::string_view(), window);
     JSAssign("retfalse.beforeclose", {true}, window);
     CurrentSession()->JSCode("_axy_(" + JSNameOf(window) + ");");

@@ -6,6 +6,7 @@
 #include "session/zelGUISession.h"
 #include "tests/browser_app/TestControlsForm.h"
 #include "tests/browser_app/TestMainForm.h"
+#include "tests/browser_app/TestModalForm.h"
 #include "tests/browser_app/TestServerModule.h"
 #include "tests/browser_app/TestWindowForm.h"
 #include "server/zelGUIServer.h"
@@ -51,6 +52,14 @@ void TTestMainModule::ShowForm(const std::string& formClass) {
       if (TZelGUIServerModule* server = ServerModule())
         FFormsModule->themeProps_ = server->ThemeManager().GetThemeProps(FSession.Theme.empty() ? "default" : FSession.Theme);
       CreateForm<TTestWindowForm>(*FFormsModule).Build();
+    }
+    return;  // shown by PostEvent, at the end of this request
+  }
+  if (FSession.GetQuery("form") == TModalMainForm::kQueryValue) {
+    if (!FFormsModule) {
+      FFormsModule = std::make_unique<TZelGUIMainModule>();
+      FFormsModule->SetEnableSynchronousOperations(EnableSynchronousOperations());
+      CreateForm<TModalMainForm>(*FFormsModule);
     }
     return;  // shown by PostEvent, at the end of this request
   }

@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "controls/zelStandardControls.h"
 #include "platform/core/Signals.h"
 #include "session/zelGUIAppClasses.h"
 #include "session/zelGUISession.h"
 #include "tests/browser_app/TestMainForm.h"
 #include "tests/browser_app/TestMainModule.h"
+#include "tests/browser_app/TestModalForm.h"
 #include "tests/browser_app/TestServerModule.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +19,8 @@ int main(int argc, char** argv) {
   zel::SetMainModuleClass(
       [](zel::TZelGUISession& session) { return std::make_unique<zel::testapp::TTestMainModule>(session); });
   zel::SetMainFormClass(zel::testapp::TTestMainForm::kClassName);
+  zel::RegisterStandardControls();
+  zel::testapp::RegisterModalForms();
   std::vector<std::string> args(argv + 1, argv + argc);
   try {
     auto module = std::make_unique<zel::testapp::TTestServerModule>();

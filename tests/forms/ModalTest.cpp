@@ -133,7 +133,7 @@ TEST_F(ModalTest, NestedModalFormsEndInnermostFirstWithCloseToolOkAndCancel) {
   const std::string opened = s.Fire("Go", "click");
   test::ExpectValidJS(opened);
   EXPECT_TRUE(s.HandlerWaiting());
-  EXPECT_NE(opened.find("setModal"), std::string::npos) << opened;
+  EXPECT_NE(opened.find(".modal=true"), std::string::npos) << opened;
   EXPECT_EQ(s.TopWindow()->Name(), "Probe1");
   s.Press("Go");
   EXPECT_EQ(s.TopWindow()->Name(), "Probe2");
