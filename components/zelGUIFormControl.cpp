@@ -177,13 +177,13 @@ void TZelFormControl::SetFieldLabelAlign(TZelLabelAlign value) {
 
 void TZelFormControl::ApplyFieldLabel(const std::string& text, TExtObject* object) {
   if (!object) object = JSComponent();
-  if (object) JSProperty("fieldLabel", TJSValue(text), "setFieldLabel", object);
+  if (object) JSProperty("fieldLabel", TJSValues{text}, "setFieldLabel", object);
 }
 
 void TZelFormControl::ApplyLabelAlign(TExtObject* object) {
   static const char* const kNames[] = {"left", "top", "right"};
   if (!object) object = JSComponent();
-  if (object) JSProperty("labelAlign", TJSValue(kNames[FFieldLabelAlign]), "setLabelAlign", object);
+  if (object) JSProperty("labelAlign", TJSValues{kNames[FFieldLabelAlign]}, "setLabelAlign", object);
 }
 
 void TZelFormControl::SetReadOnly(bool value) {
@@ -199,7 +199,7 @@ void TZelFormControl::SetReadOnlyState(bool on) {
 }
 
 void TZelFormControl::ApplyReadOnly(bool on) {
-  if (IsWeb() && JSComponent()) JSProperty("readOnly", TJSValue(on), "setReadOnly");
+  if (IsWeb() && JSComponent()) JSProperty("readOnly", TJSValues{on}, "setReadOnly");
 }
 
 // ---------------------------------------------------------------------------------------- value
