@@ -180,10 +180,12 @@ void TZelFormControl::ApplyFieldLabel(const std::string& text, TExtObject* objec
   if (object) JSProperty("fieldLabel", TJSValues{text}, "setFieldLabel", object);
 }
 
+// Ext JS 6.2 fields have no label-align setter (a call raises a TypeError in the page): the
+// alignment is a configuration entry while the object is being created, and counts from then on.
 void TZelFormControl::ApplyLabelAlign(TExtObject* object) {
   static const char* const kNames[] = {"left", "top", "right"};
   if (!object) object = JSComponent();
-  if (object) JSProperty("labelAlign", TJSValues{kNames[FFieldLabelAlign]}, "setLabelAlign", object);
+  if (object && object->IsDeclaredInResponse()) JSConfig("labelAlign", {kNames[FFieldLabelAlign]}, object);
 }
 
 void TZelFormControl::SetReadOnly(bool value) {

@@ -40,8 +40,10 @@ class TZelFormControl : public TZelControl {
   // --- Published settings
   const std::string& FieldLabel() const { return FFieldLabel; }
   void SetFieldLabel(const std::string& value);
+  // Sent while the client object is being created only (the client has no setter for it).
   int FieldLabelWidth() const { return FFieldLabelWidth; }
   void SetFieldLabelWidth(int value);
+  // Sent while the client object is being created only (the client has no setter for it).
   TZelLabelAlign FieldLabelAlign() const { return FFieldLabelAlign; }
   void SetFieldLabelAlign(TZelLabelAlign value);
   const std::string& FieldLabelSeparator() const { return FFieldLabelSeparator; }

@@ -47,6 +47,8 @@ TEST_F(EditTest, FirstRenderConfiguresTheField) {
   e.SetPasswordChar("*");
   e.SetCheckChangeDelay(200);
   e.SetReadOnly(true);
+  e.SetFieldLabelAlign(laTop);
+  e.SetClearButton(true);
   auto& plain = AddEdit("Edit2");
   plain.SetText("");             // named in code: the text had taken the name
   plain.SetFieldLabelWidth(100);  // the default: no "labelWidth"
@@ -54,9 +56,12 @@ TEST_F(EditTest, FirstRenderConfiguresTheField) {
   const std::string o = Obj(e);
   EXPECT_NE(first.find(" " + o + "=new Ext.form.field.Text({id:\"" + o + "_id\",inputType:\"password\",readOnly:true,"
                        "maxLength:5,enforceMaxLength:true,value:\"ABC\",name:\"" + o + "\",enableKeyEvents:true,"
-                       "emptyText:\"Name here\",checkChangeBuffer:200,fieldLabel:\"Name\",labelWidth:60,"
-                       "labelSeparator:\" -\""),
+                       "emptyText:\"Name here\",checkChangeBuffer:200,fieldLabel:\"Name\",labelAlign:\"top\","
+                       "labelWidth:60,labelSeparator:\" -\""),
             std::string::npos) << first;
+  EXPECT_NE(first.find("fieldLabel:\"Name\",labelAlign:\"top\",labelWidth:60"), std::string::npos) << first;
+  EXPECT_NE(first.find("plugins:[Ext.create(\"Ext.ux.form.field.ClearButton\",{rtl:false,hideClearButtonWhenMouseOut:false,"
+                       "clearOnEscape:false})]"), std::string::npos) << first;
   EXPECT_NE(first.find("fieldStyle:\"text-transform:uppercase\""), std::string::npos) << first;
   EXPECT_NE(first.find("width:150,height:22,x:8,y:16"), std::string::npos) << first;
   const std::string p = Obj(plain);
@@ -78,6 +83,8 @@ TEST_F(EditTest, LaterRendersSendOnlyWhatChanged) {
   e.SetCharCase(ecLowerCase);
   e.SetReadOnly(true);
   e.SetFieldLabel("Label");
+  e.SetFieldLabelAlign(laRight);  // the client cannot change these after creation: nothing is sent
+  e.SetFieldLabelWidth(50);
   e.SelectText();
   EXPECT_EQ(Render(), o + ".inputEl.dom.type=\"password\";" + o + ".setElProp(\"maxLength\",\"8\",2,null,true,\"inputEl\");" +
                           o + ".setFieldStyle(\"textTransform:lowercase\");" + o + ".setReadOnly(true);" + o +
