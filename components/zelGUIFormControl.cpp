@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "components/zelGUIContainers.h"
+#include "jsmodel/ClientRuntime.h"
 #include "jsmodel/ExtBridgeUtils.h"
 #include "jsmodel/ExtThread.h"
 #include "jsmodel/ZelJSText.h"
@@ -236,9 +237,9 @@ void TZelFormControl::SetFieldValue(const TJSValue& value, TExtObject* object) {
   if (!object) object = JSComponent();
   if (!object) return;
   if (value.GetKind() == TJSValue::Kind::Null)
-    JSCallGlobal("_sfv_", {object, FValueSeq}, object);
+    JSCallGlobal(client::kSetFieldValue, {object, FValueSeq}, object);
   else
-    JSCallGlobal("_sfv_", {object, FValueSeq, value}, object);
+    JSCallGlobal(client::kSetFieldValue, {object, FValueSeq, value}, object);
 }
 
 std::string TZelFormControl::ValueName(int i) const {
@@ -254,7 +255,7 @@ void TZelFormControl::ApplyPostedText(int i, const std::string& text) {
     ~TFlag() {
       self.FApplyingPostedValue = false;
       if (TExtObject* object = self.ValueObject(index); object && self.IsWeb())
-        self.JSCallGlobal("_rsov_", {object, self.FValueSeq}, object);
+        self.JSCallGlobal(client::kValueTaken, {object, self.FValueSeq}, object);
     }
   } flag(*this, i);
   std::string value = text;
