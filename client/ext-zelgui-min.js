@@ -10,7 +10,7 @@
  *   grids       _src_, _gcdi_, _ae_, _ce_, _cge_, _ccell_, _o2s_, _xl_, _getrno_, _fixmultis_,
  *               _gsr_, _gsc_, _srd_, _rndcll_, zelGridEditor, zelConfigColumns
  *   others      zelStop (timers), zelFmtObj, zelInpMaskObj (edits)
- * The layout section exists; the others come with their controls.
+ * The layout, forms and fields sections exist; the others come with their controls.
  */
 /* global Ext */
 
@@ -135,3 +135,116 @@ function _cwk_() {
 function _dko_(options) {
   _zelDocKeys = options || {};
 }
+
+// ---- fields ---------------------------------------------------------------------------------
+// Input fields of server forms. Each field the server made (it has a zelForm) keeps a sequence of
+// the user's changes: zelSeq counts them, zelShown is the text the field showed when it last
+// posted its value or took one from the server; a different text now means the user changed it.
+// A posted value is "\x02<zelSeq, hex>\x02<stateValue>\x02<text>". The server answers _rsov_ with
+// the sequence it took, and sends its own values with _sfv_ tagged with the sequence it last took:
+// when the user has typed since, the server's value is older than the user's and is not applied
+// (the user's text reaches the server with the next event instead).
+
+// The text the field shows now (with a mask: as the mask shows it).
+function _zelShownText(field) {
+  var v = field.getRawValue ? field.getRawValue() : field.getValue();
+  return v === undefined || v === null ? '' : String(v);
+}
+
+// The text the field showed when it last posted or took a value (its first value at the start).
+function _zelLastShown(field) {
+  if (field.zelShown === undefined) {
+    var first = field.originalValue;
+    field.zelShown = first === undefined || first === null ? '' : String(first);
+  }
+  return field.zelShown;
+}
+
+// The posted text of a server field, counting a change the user made since the last time.
+function _zelPostValue(field) {
+  var text = _zelShownText(field);
+  if (text !== _zelLastShown(field)) {
+    field.zelSeq = (field.zelSeq || 0) + 1;
+    field.zelShown = text;
+  }
+  var state = field.stateValue === undefined || field.stateValue === null ? '' : String(field.stateValue);
+  return '\x02' + (field.zelSeq || 0).toString(16).toUpperCase() + '\x02' + state + '\x02' + text;
+}
+
+// _sfv_(field, seq[, value]): a value set by the server (none: an empty text). Not applied while
+// the user's own text is newer than what the server had taken (seq).
+function _sfv_(field, seq, value) {
+  if (!field || !field.setValue) return;
+  var typedSince = field.rendered && _zelShownText(field) !== _zelLastShown(field);
+  if (typedSince || (seq >= 0 && seq < (field.zelSeq || 0))) return;
+  field.suspendEvents(false);  // a server value is no client change: no "change" event
+  try {
+    field.setValue(arguments.length > 2 && value !== null && value !== undefined ? value : '');
+  } finally {
+    field.resumeEvents();
+  }
+  field.zelShown = _zelShownText(field);
+}
+
+// _rsov_(field, seq): the server has taken the field's value of sequence seq.
+function _rsov_(field, seq) {
+  if (field) field.zelTaken = seq;
+}
+
+// Resets a field to its first value.
+function _rfes_(field) {
+  if (field && field.reset) field.reset();
+}
+
+// Gives the field the focus.
+function _ffc_(field) {
+  if (field && field.focus) field.focus(false, 10);
+}
+
+// The key of a key event: the character typed (keypress), the key code, the shift state
+// (bits: 1 shift, 2 alt, 4 ctrl).
+function _gkp_(field, e) {
+  var code = e && e.getCharCode ? e.getCharCode() : 0;
+  return code ? String.fromCharCode(code) : '';
+}
+
+function _gkc_(field, e) {
+  return e && e.getKey ? e.getKey() : 0;
+}
+
+function _pss_(field, e) {
+  if (!e) return 0;
+  return (e.shiftKey ? 1 : 0) | (e.altKey ? 2 : 0) | (e.ctrlKey ? 4 : 0);
+}
+
+// The input mask of an edit ({mask, placeholder}) through the input-mask plug-in the page loads.
+function _zelApplyMask(field) {
+  var jq = window.jQuery;
+  if (!field.zelInpMaskObj || !jq || !jq.fn || !jq.fn.inputmask || !field.inputEl) return;
+  jq(field.inputEl.dom).inputmask(Ext.apply({}, field.zelInpMaskObj));
+  field.zelShown = _zelShownText(field);
+}
+
+Ext.override(Ext.form.field.Base, {
+  // What _gv_ posts for this field: the sequenced value for server fields, the plain text else.
+  zelPostValue: function () {
+    return this.zelForm ? _zelPostValue(this) : _zelShownText(this);
+  }
+});
+
+Ext.override(Ext.form.field.Text, {
+  afterRender: function () {
+    this.callParent(arguments);
+    if (this.zelInpMaskObj) _zelApplyMask(this);
+  },
+  // Selects the text (and focuses the field so that the selection shows); waits for the render.
+  selectText: function () {
+    var me = this, args = arguments;
+    if (!me.rendered) {
+      me.on('afterrender', function () { me.selectText.apply(me, args); }, null, { single: true });
+      return;
+    }
+    me.focus();
+    return me.callParent(args);
+  }
+});

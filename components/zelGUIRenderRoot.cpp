@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "components/zelGUIFormControl.h"
 #include "jsmodel/ComponentMarkers.h"
 #include "jsmodel/ExtBridgeUtils.h"
 #include "jsmodel/ExtThread.h"
@@ -46,6 +47,11 @@ void TZelRenderRoot::EmitCreateScripts() {
   if (session && main && !FormName().empty())
     InsertAtComponentMarker(*session, main->FJSName, "_cdo_(" + QuoteJS(FormName()) + ");");
   TZelCustomContainerPanel::EmitCreateScripts();
+}
+
+void TZelRenderRoot::DistributePostedValues(const std::string& text) {
+  FPostedValues = text;
+  zel::DistributePostedValues(*this, text);
 }
 
 void TZelRenderRoot::AfterRender() {

@@ -28,7 +28,8 @@ class TZelRenderRoot : public TZelCustomContainerPanel, public IZelOwnerForm {
   std::string FormName() const override { return Name(); }
   TExtObject* FormWindowObject() const override { return JSComponent(); }
   bool IsJSForm() const override { return true; }
-  void DistributePostedValues(const std::string& text) override { FPostedValues = text; }
+  // Keeps the text and spreads the values over the form's input controls.
+  void DistributePostedValues(const std::string& text) override;
   void TabOrderChanged() override { FTabOrderChanged = true; }
 
   // The "_fp_" text of the last event.

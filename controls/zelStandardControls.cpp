@@ -1,6 +1,7 @@
 #include "controls/zelStandardControls.h"
 
 #include "controls/zelButton.h"
+#include "controls/zelEdit.h"
 #include "controls/zelGroupBox.h"
 #include "controls/zelImageList.h"
 #include "controls/zelLabel.h"
@@ -11,6 +12,7 @@ namespace zel {
 void RegisterStandardControls() {
   RegisterClass<TZelButton>();
   RegisterClass<TZelLabel>();
+  RegisterClass<TZelEdit>();
   RegisterClass<TZelPanel>();
   RegisterClass<TZelSimplePanel>();
   RegisterClass<TZelGroupBox>();

@@ -6,6 +6,7 @@
 
 #include "forms/zelGUIFormDescription.h"
 #include "forms/zelGUIMainModule.h"
+#include "components/zelGUIFormControl.h"
 #include "components/zelGUIRenderRoot.h"
 #include "jsmodel/ComponentMarkers.h"
 #include "jsmodel/ExtBridgeUtils.h"
@@ -279,6 +280,11 @@ const TClassInfo& TZelForm::StaticClassInfo() {
           .Event("OnCancel", &TZelForm::OnCancel)
           .Build();
   return info;
+}
+
+void TZelBaseForm::DistributePostedValues(const std::string& text) {
+  FPostedValues = text;
+  zel::DistributePostedValues(*this, text);
 }
 
 }  // namespace zel

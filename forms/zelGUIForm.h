@@ -129,7 +129,8 @@ class TZelBaseForm : public TZelCustomContainerPanel, public IZelOwnerForm {
   std::string FormName() const override { return Name(); }
   TExtObject* FormWindowObject() const override;
   bool IsJSForm() const override { return true; }
-  void DistributePostedValues(const std::string& text) override { FPostedValues = text; }
+  // Keeps the text and spreads the values over the form's input controls.
+  void DistributePostedValues(const std::string& text) override;
   void TabOrderChanged() override { MarkTabOrderDirty(); }
   const std::string& PostedValues() const { return FPostedValues; }
 

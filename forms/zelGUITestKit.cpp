@@ -1,7 +1,9 @@
 #include "forms/zelGUITestKit.h"
 
+#include <cstdio>
 #include <utility>
 
+#include "components/zelGUIFormControl.h"
 #include "platform/core/StrUtils.h"
 
 namespace zel {
@@ -78,6 +80,13 @@ TComponent& TZelTestSession::FindComponentByName(std::string_view name) {
 }
 
 void TZelTestSession::SetField(std::string_view formName, const std::string& fieldName, const std::string& value) {
+  TZelBaseForm* form = FindForm(formName);
+  if (auto* input = form ? dynamic_cast<TZelFormControl*>(form->FindComponent(fieldName)) : nullptr) {
+    const std::string key = form->Name() + "." + input->Name();
+    typed_[key] = value;
+    ++sequence_[key];
+    return;
+  }
   auto& fields = fields_[std::string(formName)];
   for (auto& field : fields)
     if (field.first == fieldName) {
@@ -88,8 +97,21 @@ void TZelTestSession::SetField(std::string_view formName, const std::string& fie
 }
 
 // As the client's _gv_: "name=<encoded value>" lines joined by "&", then the session parameter.
-std::string TZelTestSession::PostedValuesOf(TComponent& form) const {
+// Every input control of the form posts its value object as "\x02<sequence>\x02<state>\x02<text>"
+// (the typed text, else the text the server shows).
+std::string TZelTestSession::PostedValuesOf(TComponent& form) {
   std::string text;
+  for (size_t c = 0; c < form.ComponentCount(); ++c) {
+    auto* input = dynamic_cast<TZelFormControl*>(form.Components(c));
+    if (!input || !input->ValueObject(0)) continue;
+    const std::string key = form.Name() + "." + input->Name();
+    auto typed = typed_.find(key);
+    const std::string shown = typed != typed_.end() ? typed->second : input->TControl::Text();
+    char seq[16];
+    std::snprintf(seq, sizeof seq, "%X", sequence_[key]);
+    text += input->ValueName(0) + "=" + UrlEncode("\x02" + std::string(seq) + "\x02\x02" + shown) + "&";
+    if (typed != typed_.end()) typed_.erase(typed);
+  }
   auto it = fields_.find(form.Name());
   if (it != fields_.end())
     for (const auto& [name, value] : it->second) text += name + "=" + UrlEncode(value) + "&";

@@ -67,7 +67,11 @@ class TZelTestSession {
     return *c;
   }
 
-  // A field value the browser will post with every later event of that form (as typed by a user).
+  // A value typed by the user into a field of that form. fieldName names an input control of the
+  // form (a TZelFormControl such as a TZelEdit): the form's events post every input control of the
+  // form as the browser does (under its value name, with its sequence header; the
+  // text the page shows: the typed one, or the server's once it sent one). Any other name is
+  // posted as it is (name=encoded value) with every later event of that form.
   void SetField(std::string_view formName, const std::string& fieldName, const std::string& value);
 
   // Fires the control's browser event with extra request parameters ("name=value") and returns the
@@ -98,7 +102,7 @@ class TZelTestSession {
   class TKitSession;
   std::string RunEvent(TExtObject& target, TComponent& formOf, const std::string& eventName,
                        std::vector<std::string> params);
-  std::string PostedValuesOf(TComponent& form) const;
+  std::string PostedValuesOf(TComponent& form);
 
   std::unique_ptr<TKitSession> sessionOwner_;
   TExtThread& session_;
@@ -107,6 +111,10 @@ class TZelTestSession {
   std::unique_ptr<TZelSingleWorkerPool> pool_;  // made for the first event run on a worker
   std::exception_ptr failure_;                  // a handler's exception on the worker
   std::map<std::string, std::vector<std::pair<std::string, std::string>>, std::less<>> fields_;
+  // Per input control ("Form.Control"): typed text not posted yet, and the change count (the
+  // browser's per-field sequence).
+  std::map<std::string, std::string, std::less<>> typed_;
+  std::map<std::string, int, std::less<>> sequence_;
   std::string lastScript_;
 };
 

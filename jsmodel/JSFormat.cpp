@@ -140,7 +140,29 @@ std::string FormatParams(const TJSValues& Values, bool URLStyle, int Count, bool
   return r;
 }
 
+// A client runtime function called on the event's arguments, nothing else: _gkp_(%0, %1).
+bool IsArgumentCall(std::string_view s) {
+  size_t i = 0;
+  auto identChar = [](char c, bool first) {
+    return c == '_' || c == '$' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (!first && c >= '0' && c <= '9');
+  };
+  while (i < s.size() && identChar(s[i], i == 0)) ++i;
+  if (i == 0 || i + 1 >= s.size() || s[i] != '(' || s.back() != ')') return false;
+  std::string_view args = s.substr(i + 1, s.size() - i - 2);
+  for (bool first = true; !args.empty(); first = false) {
+    if (!first) {
+      if (args[0] != ',') return false;
+      args.remove_prefix(1);
+      while (!args.empty() && args[0] == ' ') args.remove_prefix(1);
+    }
+    if (args.size() < 2 || args[0] != '%' || args[1] < '0' || args[1] > '9') return false;
+    args.remove_prefix(2);
+  }
+  return true;
+}
+
 std::string ParamExpression(std::string_view S) {
+  if (IsArgumentCall(S)) return EncodedExpression(S);
   size_t pct = S.find('%');
   if (pct == std::string_view::npos || pct + 1 == S.size()) return EncodedParam(S);
   if (S[pct + 1] >= '0' && S[pct + 1] <= '9') return IsClientExpression(S) ? EncodedExpression(S) : EncodedParam(S);

@@ -27,8 +27,8 @@ std::string FormatParams(const TJSValues& Values, bool URLStyle = false, int Cou
 std::string FormatQuery(std::string_view MethodName, const TJSValues& Values);
 
 // A string parameter inside the quoted params string: plain text is URL-encoded (its "%" written
-// \x25); "%n.member..." or "%clientVariable" becomes a concatenated client expression, encoded by
-// the client.
+// \x25); "%n.member...", "%clientVariable" or a runtime function called on the event's arguments
+// ("_gkp_(%0, %1)") becomes a concatenated client expression, encoded by the client.
 std::string ParamExpression(std::string_view S);
 
 // Delphi-style Format for placeholders: %s (any value's text), %d (integer), %% (a percent sign).

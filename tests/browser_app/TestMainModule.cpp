@@ -5,6 +5,7 @@
 #include "server/zelLogger.h"
 #include "session/zelGUISession.h"
 #include "tests/browser_app/TestControlsForm.h"
+#include "tests/browser_app/TestEditsForm.h"
 #include "tests/browser_app/TestMainForm.h"
 #include "tests/browser_app/TestModalForm.h"
 #include "tests/browser_app/TestServerModule.h"
@@ -52,6 +53,15 @@ void TTestMainModule::ShowForm(const std::string& formClass) {
       if (TZelGUIServerModule* server = ServerModule())
         FFormsModule->themeProps_ = server->ThemeManager().GetThemeProps(FSession.Theme.empty() ? "default" : FSession.Theme);
       CreateForm<TTestWindowForm>(*FFormsModule).Build();
+    }
+    return;  // shown by PostEvent, at the end of this request
+  }
+  if (FSession.GetQuery("form") == TTestEditsForm::kQueryValue) {
+    if (!FFormsModule) {
+      FFormsModule = std::make_unique<TZelGUIMainModule>();
+      if (TZelGUIServerModule* server = ServerModule())
+        FFormsModule->themeProps_ = server->ThemeManager().GetThemeProps(FSession.Theme.empty() ? "default" : FSession.Theme);
+      CreateForm<TTestEditsForm>(*FFormsModule).Build();
     }
     return;  // shown by PostEvent, at the end of this request
   }

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "controls/zelButton.h"
-#include "controls/zelLabel.h"
+#include "controls/zelEdit.h"
 #include "controls/zelStandardControls.h"
 #include "forms/zelGUIMainModule.h"
 #include "forms/zelGUITestKit.h"
@@ -22,7 +22,7 @@ std::string gLog;  // what the handlers saw, in order
 std::string Str(int n) { return std::to_string(n); }
 
 // A form built in code: buttons "OK" (ModalResult 1), "Cancel" (2) and "Go" (its click is
-// GoClick[N]), the label "Note" (a control with state). N 0 is the main form, 1 to 3 dialogs.
+// GoClick[N]), the edit "Edit1". N 0 is the main form, 1 to 3 dialogs.
 template <int N>
 class TProbeForm : public TZelForm {
  public:
@@ -42,7 +42,7 @@ class TProbeForm : public TZelForm {
 
   static inline std::function<void(TProbeForm&)> GoClick, CreateHook, ShowHook;
   static inline std::function<void(TCloseAction&)> CloseHook;
-  TZelLabel* Note = nullptr;
+  TZelEdit* Edit1 = nullptr;
 
  protected:
   bool LoadsDescription() const override { return false; }
@@ -54,9 +54,10 @@ class TProbeForm : public TZelForm {
     AddButton("OK", mrOk, 10);
     AddButton("Cancel", mrCancel, 100);
     AddButton("Go", mrNone, 190).SetOnClick([this](TComponent*) { GoClick(*this); });
-    Note = &NewComponent<TZelLabel>(*this);
-    Note->SetName("Note");
-    Note->SetParent(this);
+    Edit1 = &NewComponent<TZelEdit>(*this);
+    Edit1->SetName("Edit1");
+    Edit1->SetParent(this);
+    Edit1->SetBounds(10, 40, 120, 21);
     OnShow = [this](TComponent*) {
       if (ShowHook) ShowHook(*this);
     };
@@ -193,16 +194,15 @@ TEST_F(ModalTest, ShowModalOfAShownWindowReturnsZeroAtOnce) {
 }
 
 TEST_F(ModalTest, AClosedWindowStaysALiveObjectUntilItsCallerHasFinished) {
-  TForm1::GoClick = [](TForm1& f) { f.Note->SetCaption("typed"); };
   TMain::GoClick = [](TMain& f) {
     TForm1& dialog = FormOf<TForm1>(f);
     const int result = dialog.ShowModal();
-    f.ShowMessage("Done " + Str(result) + ", " + dialog.Note->Caption());
+    f.ShowMessage("Done " + Str(result) + ", " + dialog.Edit1->Text());
     gLog += "finished;";
   };
   TZelTestSession s(TMain::ClassNameOf(), Module(true));
   s.Fire("Go", "click");
-  s.Press("Go");
+  s.SetField("Probe1", "Edit1", "typed");  // the user types, then presses OK
   const std::string closed = s.Press("OK");
   ASSERT_NE(s.TopBox(), nullptr);
   EXPECT_EQ(s.TopBox()->Message, "Done 1, typed");
@@ -211,6 +211,25 @@ TEST_F(ModalTest, AClosedWindowStaysALiveObjectUntilItsCallerHasFinished) {
   EXPECT_FALSE(FormOf<TForm1>(*s.MainForm()).Shown());
   s.AnswerBox("ok");
   EXPECT_EQ(gLog, "finished;");
+  EXPECT_FALSE(Exists<TForm1>(s));
+}
+
+TEST_F(ModalTest, AFormClosedWhileItsOwnQuestionWaitsStaysUntilTheQuestionReturns) {
+  // Probe1 is shown without a wait; its Go asks a question on Probe1 itself; the user closes the
+  // window before answering. The question must still find its form when it returns.
+  TMain::GoClick = [](TMain& f) { FormOf<TForm1>(f).Show(); };
+  TForm1::GoClick = [](TForm1& f) {
+    const int result = f.MessageDlg("Keep?", dlgConfirmation, btnYes | btnNo);
+    gLog += f.Name() + ":" + Str(result) + ";";
+  };
+  TZelTestSession s(TMain::ClassNameOf(), Module(true));
+  s.Fire("Go", "click");
+  TZelBaseForm& form = FormOf<TForm1>(*s.MainForm());
+  s.Fire(*dynamic_cast<TZelControl*>(form.FindComponent("Go")), "click");
+  s.CloseTool(form);
+  EXPECT_TRUE(Exists<TForm1>(s));
+  s.AnswerBox("yes");
+  EXPECT_EQ(gLog, "Probe1:6;");
   EXPECT_FALSE(Exists<TForm1>(s));
 }
 

@@ -98,6 +98,9 @@ TEST_F(FormatTest, QueryValuesCannotLeaveTheParamsString) {
   EXPECT_EQ(ParamExpression("100%"), "100\\x2525");
   EXPECT_EQ(ParamExpression("%0.getValue()"), "\"+encodeURIComponent(%0.getValue())+\"");
   EXPECT_EQ(ParamExpression("%_S_ID"), "\"+encodeURIComponent(_S_ID)+\"");
+  EXPECT_EQ(ParamExpression("_gkp_(%0, %1)"), "\"+encodeURIComponent(_gkp_(%0, %1))+\"");
+  EXPECT_EQ(ParamExpression("_gkp_(%0,alert(1))"), "_gkp_\\x2528\\x25250\\x252Calert\\x25281\\x2529\\x2529");
+  EXPECT_EQ(ParamExpression("f(%0);g(%1)"), "f\\x2528\\x25250\\x2529\\x253Bg\\x2528\\x25251\\x2529");
   EXPECT_EQ(ParamExpression("50%1;alert(1)"), "50\\x25251\\x253Balert\\x25281\\x2529");
   EXPECT_EQ(ParamExpression("a\"+alert(1)+\""), "a\\x2522\\x252Balert\\x25281\\x2529\\x252B\\x2522");
   EXPECT_EQ(FormatQuery("M", {"a", "x", "b", 2, "c", '"'}), "a=x&b=2&c=\\x2522");
