@@ -52,14 +52,6 @@ std::string CleanPostedText(const std::string& text) {
   return RemoveMarkers(text);
 }
 
-// The first UTF-8 character of text (its lead byte tells the length).
-std::string FirstCharacter(const std::string& text) {
-  if (text.empty()) return {};
-  const auto lead = static_cast<unsigned char>(text[0]);
-  const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-  return text.substr(0, length);
-}
-
 struct TPostedLine {
   std::string Name;
   std::string Value;
@@ -381,7 +373,8 @@ void TZelFormControl::ReadKey(TZelStrings* params) {
 
 void TZelFormControl::EvKeyPress(TExtObject*, const std::string&, TZelStrings* params) {
   if (!params) return;
-  FLastKeyChar = FirstCharacter(params->Values("char"));
+  const std::vector<std::string> typed = Utf8Characters(params->Values("char"));
+  FLastKeyChar = typed.empty() ? std::string() : typed[0];
   std::string key = FLastKeyChar;
   if (OnKeyPress) OnKeyPress(this, key);
 }
