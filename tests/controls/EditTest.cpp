@@ -242,6 +242,20 @@ TEST_F(EditTest, CharacterCaseAppliesToServerAndPostedText) {
   EXPECT_EQ(e.Text(), "mixed");
 }
 
+TEST_F(EditTest, SetValueTakesTheStringFormOfAnyValue) {
+  auto& e = AddEdit("Edit1");
+  const std::pair<TJSValue, const char*> cases[] = {
+      {TJSValue("text"), "text"}, {TJSValue(42), "42"}, {TJSValue(1.5), "1.5"},
+      {TJSValue(true), "True"},   {TJSValue(nullptr), ""}, {TJSValue(""), ""},
+  };
+  for (const auto& [value, text] : cases) {
+    e.SetText("before");
+    e.SetValue(value);
+    EXPECT_EQ(e.Text(), text);
+    EXPECT_EQ(e.GetValue().AsString(), text);
+  }
+}
+
 TEST_F(EditTest, FieldEventsAndTheKeyFilter) {
   auto& e = AddEdit("Edit1");
   e.SetCharEOL("\r");
