@@ -90,17 +90,14 @@ void TZelBaseEdit::SetText(const std::string& value) {
 
 void TZelBaseEdit::ApplyPostedValue(int, const std::string& text) { StoreText(CasedText(text)); }
 
+// Before its first render the field has no input element yet: the first render sends the type as
+// the configuration entry "inputType"; afterwards the input element's type is assigned.
 void TZelBaseEdit::SetPasswordChar(const std::string& value) {
   FPasswordChar = value;
-  const bool password = IsPassword();
-  if (password == FPasswordSent) return;
-  FPasswordSent = password;
-  if (!IsWeb() || !JSComponent()) return;
-  // Before the field is rendered it has no input element: the type is a configuration entry then.
-  if (JSComponent()->IsDeclaredInResponse() && Configuring())
-    JSConfig("inputType", {password ? "password" : "text"});
-  else
-    JSAssign("inputEl.dom.type", {password ? "password" : "text"});
+  if (!IsWeb() || Configuring() || !JSComponent()) return;
+  if (IsPassword() == FPasswordSent) return;
+  FPasswordSent = IsPassword();
+  JSAssign("inputEl.dom.type", {FPasswordSent ? "password" : "text"});
 }
 
 void TZelBaseEdit::SetCharCase(TZelEditCharCase value) {
@@ -148,6 +145,8 @@ std::string TZelBaseEdit::GetEventStatement(const std::string& eventName, TExtOb
 void TZelBaseEdit::ConfigureControl() {
   if (IsWeb() && JSComponent()) {
     FValueChanged = false;
+    FPasswordSent = IsPassword();
+    if (FPasswordSent) JSConfig("inputType", {"password"});
     ApplyCharCase();
     if (FMaxLength > 0) {
       JSConfig("maxLength", {FMaxLength});

@@ -54,7 +54,7 @@ TEST_F(EditTest, FirstRenderConfiguresTheField) {
   plain.SetFieldLabelWidth(100);  // the default: no "labelWidth"
   const std::string first = Render();
   const std::string o = Obj(e);
-  EXPECT_NE(first.find(" " + o + "=new Ext.form.field.Text({id:\"" + o + "_id\",inputType:\"password\",readOnly:true,"
+  EXPECT_NE(first.find(" " + o + "=new Ext.form.field.Text({id:\"" + o + "_id\",readOnly:true,inputType:\"password\","
                        "maxLength:5,enforceMaxLength:true,value:\"ABC\",name:\"" + o + "\",enableKeyEvents:true,"
                        "emptyText:\"Name here\",checkChangeBuffer:200,fieldLabel:\"Name\",labelAlign:\"top\","
                        "labelWidth:60,labelSeparator:\" -\""),
