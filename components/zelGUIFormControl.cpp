@@ -1,6 +1,7 @@
 #include "components/zelGUIFormControl.h"
 
 #include <cctype>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -52,38 +53,39 @@ std::string CleanPostedText(const std::string& text) {
   return RemoveMarkers(text);
 }
 
-// The first UTF-8 character of text (its lead byte tells the length).
-std::string FirstCharacter(const std::string& text) {
-  if (text.empty()) return {};
-  const auto lead = static_cast<unsigned char>(text[0]);
-  const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-  return text.substr(0, length);
-}
+// Posted values by name (the first of each name counts); each is taken once.
+class TPostedValues {
+ public:
+  void Add(std::string name, std::string value) {
+    if (FIndex.try_emplace(name, FValues.size()).second) FValues.push_back(std::move(value));
+  }
+  bool Empty() const { return FIndex.empty(); }
+  bool Only(const std::string& name) const { return FIndex.size() == 1 && FIndex.count(name) == 1; }
+  // The value posted under name, removed; false when there is none (left).
+  bool Take(const std::string& name, std::string& value) {
+    auto it = FIndex.find(name);
+    if (it == FIndex.end()) return false;
+    value = std::move(FValues[it->second]);
+    FIndex.erase(it);
+    return true;
+  }
 
-struct TPostedLine {
-  std::string Name;
-  std::string Value;
+ private:
+  std::vector<std::string> FValues;
+  std::unordered_map<std::string, size_t> FIndex;
 };
-using TPostedLines = std::vector<TPostedLine>;
 
-// Gives each input control of container (recursively) its lines and removes them from the list.
-void Distribute(TZelContainer& container, TPostedLines& lines) {
-  for (size_t c = 0; c < container.ChildCount() && !lines.empty(); ++c) {
+// Gives each input control of container (recursively) its posted values, in child order.
+void Distribute(TZelContainer& container, TPostedValues& posted) {
+  for (size_t c = 0; c < container.ChildCount() && !posted.Empty(); ++c) {
     TControl* child = container.Child(c);
     if (auto* field = dynamic_cast<TZelFormControl*>(child)) {
       for (int i = 0; i < field->ValueObjectCount(); ++i) {
-        if (!field->AcceptsPostedValue(i)) continue;
-        const std::string name = field->ValueName(i);
-        for (auto line = lines.begin(); line != lines.end(); ++line) {
-          if (line->Name != name) continue;
-          const std::string value = std::move(line->Value);
-          lines.erase(line);
-          field->ApplyPostedText(i, value);
-          break;
-        }
+        std::string value;
+        if (field->AcceptsPostedValue(i) && posted.Take(field->ValueName(i), value)) field->ApplyPostedText(i, value);
       }
     } else if (auto* inner = dynamic_cast<TZelContainer*>(child)) {
-      Distribute(*inner, lines);
+      Distribute(*inner, posted);
     }
   }
 }
@@ -107,15 +109,14 @@ std::string DecodePostedValue(std::string_view raw, std::string_view charSet) {
 void DistributePostedValues(TZelContainer& container, const std::string& text) {
   TExtThread* session = CurrentSession();
   const std::string charSet = session ? session->CharSet : std::string();
-  TPostedLines plain, typed;
+  TPostedValues plain, typed;
   for (const std::string& pair : SplitString(text, '&')) {
     const size_t eq = pair.find('=');
-    TPostedLine line{pair.substr(0, eq), eq == std::string::npos ? std::string() : pair.substr(eq + 1)};
-    line.Value = DecodePostedValue(line.Value, charSet);
-    (IsTypedValue(line.Value) ? typed : plain).push_back(std::move(line));
+    std::string value = DecodePostedValue(eq == std::string::npos ? std::string_view() : std::string_view(pair).substr(eq + 1), charSet);
+    (IsTypedValue(value) ? typed : plain).Add(pair.substr(0, eq), std::move(value));
   }
-  if (plain.size() + typed.size() == 0) return;
-  if (typed.empty() && plain.size() == 1 && plain[0].Name == "_S_ID") return;
+  if (plain.Empty() && typed.Empty()) return;
+  if (typed.Empty() && plain.Only("_S_ID")) return;
   Distribute(container, plain);
   Distribute(container, typed);
 }
@@ -381,7 +382,8 @@ void TZelFormControl::ReadKey(TZelStrings* params) {
 
 void TZelFormControl::EvKeyPress(TExtObject*, const std::string&, TZelStrings* params) {
   if (!params) return;
-  FLastKeyChar = FirstCharacter(params->Values("char"));
+  const std::vector<std::string> typed = Utf8Characters(params->Values("char"));
+  FLastKeyChar = typed.empty() ? std::string() : typed[0];
   std::string key = FLastKeyChar;
   if (OnKeyPress) OnKeyPress(this, key);
 }

@@ -10,18 +10,6 @@ namespace zel {
 
 namespace {
 
-// The text split into its UTF-8 characters.
-std::vector<std::string> Characters(const std::string& text) {
-  std::vector<std::string> out;
-  for (size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    out.push_back(text.substr(i, length));
-    i += length;
-  }
-  return out;
-}
-
 bool IsMaskPlaceholder(const std::string& c) { return c == "9" || c == "a" || c == "*"; }
 
 // The text in the edit's character case.
@@ -50,8 +38,8 @@ const TClassInfo& TZelInputMask::StaticClassInfo() {
 std::string TZelInputMask::Apply(const std::string& text) const {
   std::string out = text;
   if (FUnmaskText) {
-    const std::vector<std::string> mask = Characters(FMask);
-    const std::vector<std::string> chars = Characters(text);
+    const std::vector<std::string> mask = Utf8Characters(FMask);
+    const std::vector<std::string> chars = Utf8Characters(text);
     out.clear();
     for (size_t i = 0; i < chars.size() && i < mask.size(); ++i)
       if (IsMaskPlaceholder(mask[i]) || mask[i] != chars[i]) out += chars[i];
@@ -102,17 +90,14 @@ void TZelBaseEdit::SetText(const std::string& value) {
 
 void TZelBaseEdit::ApplyPostedValue(int, const std::string& text) { StoreText(CasedText(text)); }
 
+// Before its first render the field has no input element yet: the first render sends the type as
+// the configuration entry "inputType"; afterwards the input element's type is assigned.
 void TZelBaseEdit::SetPasswordChar(const std::string& value) {
   FPasswordChar = value;
-  const bool password = IsPassword();
-  if (password == FPasswordSent) return;
-  FPasswordSent = password;
-  if (!IsWeb() || !JSComponent()) return;
-  // Before the field is rendered it has no input element: the type is a configuration entry then.
-  if (JSComponent()->IsDeclaredInResponse() && Configuring())
-    JSConfig("inputType", {password ? "password" : "text"});
-  else
-    JSAssign("inputEl.dom.type", {password ? "password" : "text"});
+  if (!IsWeb() || Configuring() || !JSComponent()) return;
+  if (IsPassword() == FPasswordSent) return;
+  FPasswordSent = IsPassword();
+  JSAssign("inputEl.dom.type", {FPasswordSent ? "password" : "text"});
 }
 
 void TZelBaseEdit::SetCharCase(TZelEditCharCase value) {
@@ -146,7 +131,7 @@ std::string TZelBaseEdit::GetEventStatement(const std::string& eventName, TExtOb
   if (FCharEOL.empty()) return statement;
   const char* filtered = FCharEOLEventType == ceKeyDown ? "keydown" : "keypress";
   if (!SameText(eventName, filtered)) return statement;
-  const std::vector<std::string> chars = Characters(FCharEOL);
+  const std::vector<std::string> chars = Utf8Characters(FCharEOL);
   char32_t code = static_cast<unsigned char>(chars[0][0]);
   if (chars[0].size() > 1) {  // the code point of a multi-byte character
     code &= 0x3F >> (chars[0].size() - 1);
@@ -160,6 +145,8 @@ std::string TZelBaseEdit::GetEventStatement(const std::string& eventName, TExtOb
 void TZelBaseEdit::ConfigureControl() {
   if (IsWeb() && JSComponent()) {
     FValueChanged = false;
+    FPasswordSent = IsPassword();
+    if (FPasswordSent) JSConfig("inputType", {"password"});
     ApplyCharCase();
     if (FMaxLength > 0) {
       JSConfig("maxLength", {FMaxLength});

@@ -50,6 +50,9 @@ std::string HtmlEscape(std::string_view s);
 std::string JSStringEscape(std::string_view s);
 // Every internal marker character (U+0001 to U+0005, which the JS model's text uses) removed.
 std::string RemoveMarkers(std::string_view s);
+// UTF-8 text split into its characters (each the bytes of one code point; a stray continuation
+// byte counts as a character of its own).
+std::vector<std::string> Utf8Characters(std::string_view s);
 // At most maxChars characters of UTF-8 text (never a character cut in two); longer text is cut
 // and ends with "...". For request text echoed in messages.
 std::string ShortenText(std::string_view s, size_t maxChars);

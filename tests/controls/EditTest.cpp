@@ -54,7 +54,7 @@ TEST_F(EditTest, FirstRenderConfiguresTheField) {
   plain.SetFieldLabelWidth(100);  // the default: no "labelWidth"
   const std::string first = Render();
   const std::string o = Obj(e);
-  EXPECT_NE(first.find(" " + o + "=new Ext.form.field.Text({id:\"" + o + "_id\",inputType:\"password\",readOnly:true,"
+  EXPECT_NE(first.find(" " + o + "=new Ext.form.field.Text({id:\"" + o + "_id\",readOnly:true,inputType:\"password\","
                        "maxLength:5,enforceMaxLength:true,value:\"ABC\",name:\"" + o + "\",enableKeyEvents:true,"
                        "emptyText:\"Name here\",checkChangeBuffer:200,fieldLabel:\"Name\",labelAlign:\"top\","
                        "labelWidth:60,labelSeparator:\" -\""),
@@ -240,6 +240,20 @@ TEST_F(EditTest, CharacterCaseAppliesToServerAndPostedText) {
   e.SetCharCase(ecLowerCase);
   e.SetText("MiXed");
   EXPECT_EQ(e.Text(), "mixed");
+}
+
+TEST_F(EditTest, SetValueTakesTheStringFormOfAnyValue) {
+  auto& e = AddEdit("Edit1");
+  const std::pair<TJSValue, const char*> cases[] = {
+      {TJSValue("text"), "text"}, {TJSValue(42), "42"}, {TJSValue(1.5), "1.5"},
+      {TJSValue(true), "True"},   {TJSValue(nullptr), ""}, {TJSValue(""), ""},
+  };
+  for (const auto& [value, text] : cases) {
+    e.SetText("before");
+    e.SetValue(value);
+    EXPECT_EQ(e.Text(), text);
+    EXPECT_EQ(e.GetValue().AsString(), text);
+  }
 }
 
 TEST_F(EditTest, FieldEventsAndTheKeyFilter) {

@@ -74,5 +74,13 @@ TEST(StrUtils, ShortenTextCutsWholeCharactersOnly) {
   EXPECT_EQ(ShortenText("a", 0), "...");
 }
 
+TEST(StrUtils, Utf8CharactersKeepsEachCodePointWhole) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(Utf8Characters("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"),
+            (V{"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"}));
+  EXPECT_EQ(Utf8Characters("\x80x"), (V{"\x80", "x"}));  // a stray continuation byte
+  EXPECT_EQ(Utf8Characters(""), V{});
+}
+
 }  // namespace
 }  // namespace zel
