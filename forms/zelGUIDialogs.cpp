@@ -173,7 +173,7 @@ int TZelBaseJSForm::MessageDlg(const std::string& msg, TDialogKind kind, TDialog
 }
 
 int TZelBaseJSForm::Prompt(const std::string& msg, const std::string& defaultValue, TDialogKind kind,
-                           TDialogButtons buttons, std::string& value) {
+                           TDialogButtons buttons, std::string& value, bool multiLine) {
   const bool sync = SynchronousOperations();
   if (sync) RenderPendingForms();
   TZelMessageBox box = NewBox(msg, true, sync);
@@ -181,6 +181,7 @@ int TZelBaseJSForm::Prompt(const std::string& msg, const std::string& defaultVal
   box.Buttons = buttons;
   box.Title = DialogTitle(kind);
   box.IsPrompt = true;
+  box.MultiLine = multiLine;
   box.DefaultValue = defaultValue;
   EmitBox(box, true);
   if (!sync) return mrNone;

@@ -156,8 +156,8 @@ int TZelBaseForm::MessageDlg(const std::string& msg, TDialogKind kind, TDialogBu
 }
 
 int TZelBaseForm::Prompt(const std::string& msg, const std::string& defaultValue, TDialogKind kind,
-                         TDialogButtons buttons, std::string& value, bool) {
-  return FJSForm->Prompt(msg, defaultValue, kind, buttons, value);
+                         TDialogButtons buttons, std::string& value, bool multiLine) {
+  return FJSForm->Prompt(msg, defaultValue, kind, buttons, value, multiLine);
 }
 
 void TZelBaseForm::Hide() { FJSForm->Hide(); }

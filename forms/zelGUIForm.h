@@ -58,8 +58,8 @@ class TZelBaseForm : public TZelCustomContainerPanel, public IZelOwnerForm {
   // Dialogs (see TZelBaseJSForm): blocking without a callback when synchronous operations are on.
   void ShowMessage(const std::string& msg, TZelDialogCallBack callback = {});
   int MessageDlg(const std::string& msg, TDialogKind kind, TDialogButtons buttons, TZelDialogCallBack callback = {});
-  // Blocking: the result, and the typed text in value; otherwise 0 and value unchanged. The field
-  // has a single line (multiLine is honoured by the window half's prompt with callbacks).
+  // Blocking: the result, and the typed text in value; otherwise 0 and value unchanged. multiLine
+  // shows a text area, whose line breaks come back in value.
   int Prompt(const std::string& msg, const std::string& defaultValue, TDialogKind kind, TDialogButtons buttons,
              std::string& value, bool multiLine = false);
   void Hide();

@@ -138,9 +138,9 @@ class TZelBaseJSForm : public TZelContainer {
   void ShowMessage(const std::string& msg, TZelDialogCallBack method = {}, TZelDialogCallBackAnonProc closure = {});
   int MessageDlg(const std::string& msg, TDialogKind kind, TDialogButtons buttons, TZelDialogCallBack method = {},
                  TZelDialogCallBackAnonProc closure = {});
-  // The blocking prompt (a single-line field): the typed text goes into value when it returns.
+  // The blocking prompt: the typed text goes into value when it returns; multiLine shows a text area.
   int Prompt(const std::string& msg, const std::string& defaultValue, TDialogKind kind, TDialogButtons buttons,
-             std::string& value);
+             std::string& value, bool multiLine = false);
   // The prompt with callbacks (never blocks); multiLine shows a text area.
   void Prompt(const std::string& msg, const std::string& defaultValue, TDialogKind kind, TDialogButtons buttons,
               TZelPromptCallBack method, TZelPromptCallBackAnonProc closure, bool multiLine);

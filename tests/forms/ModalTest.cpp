@@ -285,9 +285,9 @@ TEST_F(ModalTest, APromptReturnsTheTypedTextAndTheButtonsResult) {
   EXPECT_TRUE(box->IsPrompt);
   EXPECT_EQ(box->Message, "Name?<br>Full name");
   EXPECT_EQ(box->DefaultValue, "Value");
-  EXPECT_EQ(asked.find("multiline"), std::string::npos) << asked;  // the blocking prompt has one line
-  s.AnswerBox("ok", "two words");
-  EXPECT_EQ(gLog, "1:two words;");
+  EXPECT_NE(asked.find("multiline:true"), std::string::npos) << asked;
+  s.AnswerBox("ok", "two\nlines");
+  EXPECT_EQ(gLog, "1:two\nlines;");
 }
 
 TEST_F(ModalTest, AQuestionInOnShowIsAskedOnTheVeryFirstShowBeforeTheModalWait) {
