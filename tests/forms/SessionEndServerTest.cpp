@@ -116,8 +116,11 @@ class SessionEndServerTest : public ServerFixture {
     Start("  ExtRoot = '" + root_ + "ext/'\n  ZelRoot = '" + root_ + "zel/'\n");
     module_->SetSessionClass(NewZelGUISession);
     SetMainModuleClass([](TZelGUISession& session) -> std::unique_ptr<IZelMainModule> {
+      // As an application's module whose description sets RecallLastTheme: the settings, then
+      // the metrics of the theme it reads.
       auto module = std::make_unique<TZelGUIMainModule>(session.Application());
       module->SetRecallLastTheme(true);
+      module->LoadSettings();
       return module;
     });
     SetMainFormClass("TEndMainForm");
