@@ -93,8 +93,9 @@ std::string EncodePng(uint32_t w, uint32_t h, const std::vector<uint8_t>& rgba) 
   std::string ihdr;
   PutBE32(ihdr, w);
   PutBE32(ihdr, h);
-  ihdr += "\x08\x06\x00\x00\x00";  // 8 bits, RGBA, deflate, no filter method, no interlace
-  PngChunk(png, "IHDR", std::string(ihdr.data(), 13));
+  // 8 bits, RGBA, deflate, adaptive filtering, no interlace (the literal holds NULs: length given).
+  ihdr.append("\x08\x06\x00\x00\x00", 5);
+  PngChunk(png, "IHDR", ihdr);
   PngChunk(png, "IDAT", packed);
   PngChunk(png, "IEND", {});
   return png;

@@ -79,12 +79,17 @@ void TZelGUIMainModule::LoadSettings() {
 
 // --- Settings ------------------------------------------------------------------------------------
 
+// The cookie comes from the browser: only a theme the server offers is taken from it, so a client
+// cannot make the server read (and keep the metrics of) sheets under names of its choosing.
 std::string TZelGUIMainModule::ReadTheme(const std::string& stored, const char* cookie) const {
-  if (FRecallLastTheme && FApplication) {
-    std::string remembered = FApplication->Cookies().GetCookie(cookie);
-    if (!remembered.empty()) return remembered;
-  }
-  return stored;
+  if (!FRecallLastTheme || !FApplication) return stored;
+  const std::string remembered = LowerCase(Trim(FApplication->Cookies().GetCookie(cookie)));
+  TZelGUIServerModule* server = ServerModule();
+  if (remembered.empty() || !server) return stored;
+  const std::vector<std::string> offered = server->ThemeManager().GetThemes();
+  const auto found = std::find_if(offered.begin(), offered.end(),
+                                  [&](const std::string& name) { return SameText(name, remembered); });
+  return found == offered.end() ? stored : remembered;
 }
 
 void TZelGUIMainModule::SetStoredTheme(std::string& stored, const std::string& value, const char* fallback,

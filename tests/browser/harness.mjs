@@ -63,6 +63,54 @@ export function offeredThemes() {
   return list.split('\n').filter((l) => l.trim()).map((l) => l.trim().split(/\s+/));
 }
 
+// The integer values of the ".zelgui_theme" rule (the last one) of a theme's style sheet in
+// client/css, by our names for them.
+export function themeSheetMetrics(theme) {
+  const file = path.join(projectRoot, 'client', 'css', theme === 'default' ? 'zel-xtheme.css' : `zel-xtheme-${theme}.css`);
+  const text = readFileSync(file, 'utf8').replace(/\/\*[\s\S]*?\*\//g, '');
+  const rules = [...text.matchAll(/\.zelgui_theme\s*\{([^}]*)\}/gi)];
+  if (rules.length === 0) throw new Error(`${file} has no .zelgui_theme rule`);
+  const values = {};
+  for (const [, name, value] of rules.at(-1)[1].matchAll(/([\w-]+)\s*:\s*([^;]*);/g)) {
+    values[name.toLowerCase()] = parseInt(value, 10);
+  }
+  return {
+    header: values['window-header-height'], border: values['border-left-width'],
+    bottom: values['border-bottom-width'], borderless: values['borderless-border-width'],
+    menu: values['menu-band-height'], panelHeader: values['panel-header-height'],
+    panelHeaderWidth: values['panel-header-width'], tab: values['tab-header-height'],
+  };
+}
+
+// A stored form description ("object Name: TClass" ... "end" blocks with "Property = value" lines)
+// as a tree of { name, cls, props, children }; numbers, quoted strings and True/False are read,
+// anything else is kept as its text.
+export function readDescription(file) {
+  const root = { children: [] };
+  const stack = [root];
+  const value = (text) => {
+    if (/^-?\d+$/.test(text)) return Number(text);
+    if (/^'.*'$/.test(text)) return text.slice(1, -1).replace(/''/g, "'");
+    if (/^(true|false)$/i.test(text)) return /^true$/i.test(text);
+    return text;
+  };
+  for (const raw of readFileSync(file, 'utf8').replace(/^\uFEFF/, '').split(/\r?\n/)) {
+    const line = raw.trim();
+    const block = /^(?:object|inherited|inline)\s+(\w+)\s*:\s*(\w+)$/i.exec(line);
+    const property = /^([\w.]+)\s*=\s*(.*)$/.exec(line);
+    if (block) {
+      const node = { name: block[1], cls: block[2], props: {}, children: [] };
+      stack.at(-1).children.push(node);
+      stack.push(node);
+    } else if (/^end$/i.test(line)) {
+      stack.pop();
+    } else if (property) {
+      stack.at(-1).props[property[1]] = value(property[2]);
+    }
+  }
+  return root.children[0];
+}
+
 function loadPlaywright() {
   const modules = process.env.ZEL_NODE_MODULES || path.join(projectRoot, '.deps', 'node', 'node_modules');
   const require = createRequire(path.join(modules, 'noop.js'));

@@ -3,30 +3,7 @@
 // and the metrics shows a client area of exactly that size, and the header and bar heights match.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { startServer, launchBrowser, openPage, offeredThemes } from './harness.mjs';
-
-const cssDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'client', 'css');
-
-// The integer values of the sheet's last ".zelgui_theme" rule.
-function sheetMetrics(theme) {
-  const file = path.join(cssDir, theme === 'default' ? 'zel-xtheme.css' : `zel-xtheme-${theme}.css`);
-  const text = fs.readFileSync(file, 'utf8').replace(/\/\*[\s\S]*?\*\//g, '');
-  const rules = [...text.matchAll(/\.zelgui_theme\s*\{([^}]*)\}/gi)];
-  assert.ok(rules.length > 0, `${file} has no .zelgui_theme rule`);
-  const values = {};
-  for (const [, name, value] of rules.at(-1)[1].matchAll(/([\w-]+)\s*:\s*([^;]*);/g)) {
-    values[name.toLowerCase()] = parseInt(value, 10);
-  }
-  return {
-    header: values['window-header-height'], border: values['border-left-width'],
-    bottom: values['border-bottom-width'], borderless: values['borderless-border-width'],
-    menu: values['menu-band-height'], panelHeader: values['panel-header-height'],
-    panelHeaderWidth: values['panel-header-width'], tab: values['tab-header-height'],
-  };
-}
+import { startServer, launchBrowser, openPage, offeredThemes, themeSheetMetrics } from './harness.mjs';
 
 let server;
 let browser;
@@ -46,7 +23,7 @@ test('every offered theme draws the client size its metrics promise', async () =
   assert.ok(themes.length >= 6, 'the setup script laid out the themes');
   const client = { width: 643, height: 311 };
   for (const [theme, script] of themes) {
-    const metrics = sheetMetrics(theme);
+    const metrics = themeSheetMetrics(theme);
     const url = `${server.url}files/theme_metrics.html?theme=${encodeURIComponent(theme)}&script=${encodeURIComponent(script)}`;
     const { page, watch } = await openPage(browser, url, () => window.zelTestReady === true);
     const drawn = await page.evaluate(([m, w, h]) => measure(m, w, h), [metrics, client.width, client.height]);

@@ -6,6 +6,7 @@
 #include "session/zelGUISession.h"
 #include "tests/browser_app/TestControlsForm.h"
 #include "tests/browser_app/TestEditsForm.h"
+#include "tests/browser_app/TestIconForm.h"
 #include "tests/browser_app/TestMainForm.h"
 #include "tests/browser_app/TestModalForm.h"
 #include "tests/browser_app/TestServerModule.h"
@@ -47,24 +48,9 @@ void TTestMainModule::ShowForm(const std::string& formClass) {
     }
     return;  // rendered by PostEvent, at the end of this request
   }
-  if (FSession.GetQuery("form") == TTestWindowForm::kQueryValue) {
-    if (!FFormsModule) {
-      FFormsModule = std::make_unique<TZelGUIMainModule>();
-      if (TZelGUIServerModule* server = ServerModule())
-        FFormsModule->themeProps_ = server->ThemeManager().GetThemeProps(FSession.Theme.empty() ? "default" : FSession.Theme);
-      CreateForm<TTestWindowForm>(*FFormsModule).Build();
-    }
-    return;  // shown by PostEvent, at the end of this request
-  }
-  if (FSession.GetQuery("form") == TTestEditsForm::kQueryValue) {
-    if (!FFormsModule) {
-      FFormsModule = std::make_unique<TZelGUIMainModule>();
-      if (TZelGUIServerModule* server = ServerModule())
-        FFormsModule->themeProps_ = server->ThemeManager().GetThemeProps(FSession.Theme.empty() ? "default" : FSession.Theme);
-      CreateForm<TTestEditsForm>(*FFormsModule).Build();
-    }
-    return;  // shown by PostEvent, at the end of this request
-  }
+  if (FSession.GetQuery("form") == TTestWindowForm::kQueryValue) return ShowBuiltForm<TTestWindowForm>();
+  if (FSession.GetQuery("form") == TTestEditsForm::kQueryValue) return ShowBuiltForm<TTestEditsForm>();
+  if (FSession.GetQuery("form") == TTestIconForm::kQueryValue) return ShowBuiltForm<TTestIconForm>();
   if (FSession.GetQuery("form") == TModalMainForm::kQueryValue) {
     if (!FFormsModule) {
       FFormsModule = std::make_unique<TZelGUIMainModule>();
@@ -75,6 +61,17 @@ void TTestMainModule::ShowForm(const std::string& formClass) {
   }
   if (!FMainForm) FMainForm = std::make_unique<TTestMainForm>(FSession);
   FMainForm->Show();
+}
+
+// A form window built in code, in a forms module with the page's theme metrics; PostEvent shows it
+// at the end of this request.
+template <class F>
+void TTestMainModule::ShowBuiltForm() {
+  if (FFormsModule) return;
+  FFormsModule = std::make_unique<TZelGUIMainModule>();
+  if (TZelGUIServerModule* server = ServerModule())
+    FFormsModule->themeProps_ = server->ThemeManager().GetThemeProps(FSession.Theme.empty() ? "default" : FSession.Theme);
+  CreateForm<F>(*FFormsModule).Build();
 }
 
 void TTestMainModule::PreEvent() {

@@ -29,7 +29,8 @@ class TTestMainModule : public IZelMainModule {
     return FMainForm != nullptr || FControlsForm != nullptr || FFormsModule != nullptr;
   }
   bool HasLoginForm() const override { return false; }
-  // The page "/?form=controls" shows the form built from controls instead of the main form.
+  // The page "/?form=controls" shows the form built from controls instead of the main form;
+  // "/?form=window", "edits" and "icons" a form window built in code.
   void ShowForm(const std::string& formClass) override;
   // The controls form: its bounds count as sent before an event, its render pass after it; the
   // same for the forms of the window page ("/?form=window"), whose released forms go first.
@@ -41,6 +42,8 @@ class TTestMainModule : public IZelMainModule {
 
  private:
   void Log(const std::string& message);
+  template <class F>
+  void ShowBuiltForm();
 
   TZelGUISession& FSession;
   std::unique_ptr<TTestMainForm> FMainForm;

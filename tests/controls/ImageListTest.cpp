@@ -1,6 +1,7 @@
 // Image lists: content names, icon files in the shared resources or a folder of the list's own,
 // their URLs (blank image out of range), PNG files made from icons, and a button's icon.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -56,6 +57,67 @@ std::string TinyIcon(uint8_t seed) {
 std::string ReadFile(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+uint32_t BE32(const std::string& s, size_t at) {
+  uint32_t v = 0;
+  for (size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<uint8_t>(s[at + i]);
+  return v;
+}
+
+// What a PNG decoder reads from a file: the header fields and the unfiltered pixel rows. Every
+// chunk's length and CRC are checked; a fault is named in Error.
+struct DecodedPng {
+  std::string Error;
+  uint32_t Width = 0, Height = 0;
+  std::string Header;  // bit depth, colour type, compression, filter, interlace
+  std::string Pixels;  // RGBA rows, top to bottom
+};
+
+DecodedPng Fault(std::string error) {
+  DecodedPng out;
+  out.Error = std::move(error);
+  return out;
+}
+
+DecodedPng DecodePng(const std::string& png) {
+  DecodedPng out;
+  if (png.compare(0, 8, std::string("\x89PNG\r\n\x1a\n", 8)) != 0) return Fault("signature");
+  std::string idat;
+  bool ended = false;
+  for (size_t at = 8; !ended;) {
+    if (png.size() - at < 12) return Fault("truncated chunk at " + std::to_string(at));
+    const uint32_t length = BE32(png, at);
+    if (length > png.size() - at - 12) return Fault("chunk length past the end at " + std::to_string(at));
+    const std::string type = png.substr(at + 4, 4), data = png.substr(at + 8, length);
+    const auto* typeAndData = reinterpret_cast<const Bytef*>(png.data() + at + 4);
+    const uint32_t crc = static_cast<uint32_t>(crc32(0, typeAndData, length + 4));
+    if (crc != BE32(png, at + 8 + length)) return Fault(type + " CRC");
+    if (type == "IHDR") {
+      if (length != 13) return Fault("IHDR length " + std::to_string(length));
+      out.Width = BE32(data, 0);
+      out.Height = BE32(data, 4);
+      out.Header = data.substr(8);
+    } else if (type == "IDAT") {
+      idat += data;
+    }
+    ended = type == "IEND";
+    at += 12 + length;
+    if (ended && at != png.size()) return Fault("bytes after IEND");
+  }
+  if (out.Width == 0 || out.Height == 0 || out.Width > 1024 || out.Height > 1024) return Fault("image size");
+  std::string raw((out.Width * 4 + 1) * out.Height, '\0');
+  uLongf rawSize = raw.size();
+  if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &rawSize, reinterpret_cast<const Bytef*>(idat.data()),
+                 idat.size()) != Z_OK ||
+      rawSize != raw.size())
+    return Fault("IDAT does not inflate to the rows");
+  for (uint32_t y = 0; y < out.Height; ++y) {
+    const size_t row = y * (out.Width * 4 + 1);
+    if (raw[row] != 0) return Fault("row filter " + std::to_string(raw[row]));
+    out.Pixels += raw.substr(row + 1, out.Width * 4);
+  }
+  return out;
 }
 
 class ImageListTest : public ServerFixture {
@@ -123,14 +185,24 @@ TEST_F(ImageListTest, PNGFormatWritesThePNGOnFirstRequestAndReusesIt) {
   TComponent owner;
   auto& list = NewComponent<TZelImageList>(owner);
   list.SetImageFormat(ifPNG);
-  list.AddIcon(TinyIcon(3));
-  const std::string png = module_->ResourceCachePath() + ContentName(TinyIcon(3)) + ".png";
+  list.AddIcon(TinyIcon(8));
+  const std::string png = module_->ResourceCachePath() + ContentName(TinyIcon(8)) + ".png";
   fs::remove(png);
   const std::string url = list.GetImageURL(0);
   EXPECT_EQ(url.substr(url.size() - 4), ".png");
   const std::string data = ReadFile(png);
   ASSERT_GE(data.size(), 8u);
   EXPECT_EQ(data.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  // A decoder reads it whole: an 8-bit RGBA header, and the bitmap's bottom-up rows turned over
+  // with each BGRA pixel as RGBA (pixel i of TinyIcon(8) is 0xFF080808 + i: blue 8 + i).
+  const DecodedPng decoded = DecodePng(data);
+  ASSERT_EQ(decoded.Error, "");
+  EXPECT_EQ(decoded.Width, 2u);
+  EXPECT_EQ(decoded.Height, 2u);
+  EXPECT_EQ(decoded.Header, std::string("\x08\x06\x00\x00\x00", 5));
+  const std::string expected = std::string("\x08\x08\x0A\xFF\x08\x08\x0B\xFF", 8) +
+                               std::string("\x08\x08\x08\xFF\x08\x08\x09\xFF", 8);
+  EXPECT_EQ(decoded.Pixels, expected);
   const auto written = fs::last_write_time(png);
   EXPECT_EQ(list.GetImageURL(0), url);
   EXPECT_EQ(fs::last_write_time(png), written);

@@ -14,6 +14,7 @@
 #include "session/zelGUIApplication.h"
 #include "session/zelGUISession.h"
 #include "tests/jsmodel/NodeCheck.h"
+#include "tests/server/ServerTestModule.h"
 
 void ZelRegisterDescriptions_forms_main_module_test();
 
@@ -215,7 +216,28 @@ TEST_F(MainModuleTest, ThemesAreStoredTrimmedInLowerCaseAndReadBackFromTheDescri
   EXPECT_EQ(m.RemoteAddress(), "127.0.0.1");
 }
 
-TEST_F(MainModuleTest, ARememberedThemeGoesIntoItsCookieAndComesBackFromIt) {
+// A server module (not listening) whose framework folder offers the themes "default", "gray" and
+// "crisp" (and the shared sheet "common", which is no theme).
+class ThemeCookieTest : public MainModuleTest {
+ protected:
+  void SetUp() override {
+    for (const char* sheet : {"zel-xtheme.css", "zel-xtheme-gray.css", "zel-xtheme-crisp.css", "zel-xtheme-common.css"})
+      temp_.Write(std::string("root/zel/css/") + sheet, ".zelgui_theme { window-header-height: 28px; }");
+    module_ = std::make_unique<test::TTestServerModule>(
+        root_, test::Description("  Enabled = False\n  ZelRoot = '" + root_ + "zel/'\n"));
+    module_->Start({});
+  }
+  void TearDown() override {
+    module_.reset();
+    MainModuleTest::TearDown();
+  }
+
+  test::TempFolder temp_;
+  std::string root_ = temp_.Path() + "root/";
+  std::unique_ptr<test::TTestServerModule> module_;
+};
+
+TEST_F(ThemeCookieTest, ARememberedThemeGoesIntoItsCookieAndComesBackFromIt) {
   TZelGUISession session;
   TZelGUIApplication app(session);
   TZelGUIMainModule m(&app);
@@ -231,6 +253,36 @@ TEST_F(MainModuleTest, ARememberedThemeGoesIntoItsCookieAndComesBackFromIt) {
   EXPECT_EQ(m.Theme(), "crisp");
   m.SetRecallLastTheme(false);
   EXPECT_EQ(m.Theme(), "gray");
+}
+
+// The cookie comes from the browser: only a theme the server offers is taken from it; any other
+// value leaves the stored theme, and no style sheet is looked for under it.
+TEST_F(ThemeCookieTest, OnlyAnOfferedThemeIsTakenFromTheCookie) {
+  struct Case {
+    const char* Cookie;
+    const char* Theme;
+  } cases[] = {
+      {"gray", "gray"},   {" CRISP ", "crisp"},       {"neptune", "default"}, {"common", "default"},
+      {"zel_blue", "default"}, {"../../etc/passwd", "default"}, {"", "default"},
+  };
+  TZelGUISession session;
+  TZelGUIApplication app(session);
+  TZelGUIMainModule m(&app);
+  m.SetRecallLastTheme(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Cookie);
+    http::TIdHTTPCookie theme, touch;
+    theme.Name = kThemeCookie;
+    theme.Value = c.Cookie;
+    touch.Name = kTouchThemeCookie;
+    touch.Value = c.Cookie;
+    app.Cookies().Load({theme, touch});
+    EXPECT_EQ(m.Theme(), c.Theme);
+    EXPECT_EQ(m.TouchTheme(), std::string(c.Theme) == "default" ? "sencha-touch" : c.Theme);
+    m.LoadSettings();  // takes the metrics of the theme it reads
+  }
+  const std::string logs = test::ReadLogs(root_);
+  EXPECT_EQ(logs.find("File not found"), std::string::npos) << logs;
 }
 
 TEST_F(MainModuleTest, TheBackButtonActionChangesTheLeavePageQuestionOnAjaxRequestsOnly) {
