@@ -101,7 +101,7 @@ class DemoFlowsTest : public ::testing::TestWithParam<TFlow> {
 };
 
 // The "Test" question of ZelForm1 on its show, answered Yes, then its box closed.
-const std::vector<TStep> kFirstShowOfZelForm1 = {
+const std::vector<TStep> kShowOfZelForm1 = {
     {"answer yes", "ZelForm1> Yes"},
     {"answer ok", "[ZelForm1]"},
 };
@@ -127,8 +127,10 @@ TEST_P(DemoFlowsTest, RunsStepByStep) {
 INSTANTIATE_TEST_SUITE_P(
     Demo, DemoFlowsTest,
     ::testing::Values(
-        TFlow{"MessageDlgYes", {{"click ZelButton2", "MainForm> Test"}, {"answer yes", "MainForm> Yes"}, {"answer ok", "done"}}},
-        TFlow{"MessageDlgNo", {{"click ZelButton2", "MainForm> Test"}, {"answer no", "MainForm> No"}, {"answer ok", "done"}}},
+        TFlow{"MessageDlgYes",
+              {{"click ZelButton2", "MainForm> Test"}, {"answer yes", "MainForm> Yes"}, {"answer ok", "done"}}},
+        TFlow{"MessageDlgNo",
+              {{"click ZelButton2", "MainForm> Test"}, {"answer no", "MainForm> No"}, {"answer ok", "done"}}},
         TFlow{"MessageDlgCancel",
               {{"click ZelButton2", "MainForm> Test"}, {"answer cancel", "MainForm> Cancel"}, {"answer ok", "done"}}},
         // The typed text comes back whole, line breaks included (shown as "<br>" in the box).
@@ -139,31 +141,31 @@ INSTANTIATE_TEST_SUITE_P(
         TFlow{"PromptNo", {{"click ZelButton3", "MainForm> Please type something?"}, {"answer no typed", "done"}}},
         TFlow{"PromptCancel", {{"click ZelButton3", "MainForm> Please type something?"}, {"answer cancel", "done"}}},
         TFlow{"NestedCalls", Join({{{"click ZelButton4", "ZelForm1> Test"}},
-                                   kFirstShowOfZelForm1,
+                                   kShowOfZelForm1,
                                    {{"type typed", "[ZelForm1]"},
                                     {"press OK", "MainForm> Please type something?"},
                                     {"answer yes prompt text", "MainForm> Continue?"},
                                     {"answer yes", "MainForm> Result: prompt text typed"},
                                     {"answer ok", "done"}}})},
         TFlow{"NestedCallsFormCancelled",
-              Join({{{"click ZelButton4", "ZelForm1> Test"}}, kFirstShowOfZelForm1, {{"press Cancel", "done"}}})},
+              Join({{{"click ZelButton4", "ZelForm1> Test"}}, kShowOfZelForm1, {{"press Cancel", "done"}}})},
         TFlow{"NestedCallsNotContinued", Join({{{"click ZelButton4", "ZelForm1> Test"}},
-                                               kFirstShowOfZelForm1,
+                                               kShowOfZelForm1,
                                                {{"press OK", "MainForm> Please type something?"},
                                                 {"answer yes text", "MainForm> Continue?"},
                                                 {"answer no", "done"}}})},
         TFlow{"NestedFormsAllShown", Join({{{"click ZelButton5", "ZelForm1> Test"}},
-                                           kFirstShowOfZelForm1,
+                                           kShowOfZelForm1,
                                            {{"press OK", "[ZelForm2]"},
                                             {"press OK", "[ZelForm3]"},
                                             {"press OK", "[ZelForm4]"},
                                             {"press OK", "MainForm> All shown!"},
                                             {"answer ok", "done"}}})},
         TFlow{"NestedFormsStoppedAtTheSecond",
-              Join({{{"click ZelButton5", "ZelForm1> Test"}}, kFirstShowOfZelForm1,
+              Join({{{"click ZelButton5", "ZelForm1> Test"}}, kShowOfZelForm1,
                     {{"press OK", "[ZelForm2]"}, {"press Cancel", "done"}}})},
         TFlow{"NestedFormsStoppedByTheCloseTool",
-              Join({{{"click ZelButton5", "ZelForm1> Test"}}, kFirstShowOfZelForm1,
+              Join({{{"click ZelButton5", "ZelForm1> Test"}}, kShowOfZelForm1,
                     {{"press OK", "[ZelForm2]"}, {"press OK", "[ZelForm3]"}, {"close", "done"}}})},
         TFlow{"NestedForms2FourDeep",
               {{"click ZelButton6", "[ZelForm5]"},
@@ -184,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                {"answer ok", "done"}}},
         TFlow{"NestedForms2ClosedByTheCloseTool", {{"click ZelButton6", "[ZelForm5]"}, {"close", "done"}}},
         TFlow{"DenemeShowsZelForm1Modally",
-              Join({{{"click ZelButton8", "ZelForm1> Test"}}, kFirstShowOfZelForm1, {{"press OK", "done"}}})},
+              Join({{{"click ZelButton8", "ZelForm1> Test"}}, kShowOfZelForm1, {{"press OK", "done"}}})},
         // On a fresh session ZelForm1 is made and shown by the question's first step, so its OnShow
         // asks first; then listele asks its own question.
         TFlow{"Deneme2OnAFreshSession",
@@ -204,16 +206,21 @@ INSTANTIATE_TEST_SUITE_P(
                {"click ZelButton9", "ZelForm1> Test"},
                {"answer yes", "ZelForm1> Yes"},
                {"answer ok", "done"}}},
+        // The same window each pass, its OnShow asking every time (answered Cancel, the form
+        // still waits); its edit keeps the text typed in the first pass until the fourth; the
+        // close tool gives "None".
         TFlow{"ShowModalFourPasses",
               Join({{{"click ZelButton1", "ZelForm1> Test"}},
-                    kFirstShowOfZelForm1,
+                    kShowOfZelForm1,
                     {{"type first", "[ZelForm1]"}},
                     ShowModalPass("press OK", "OK", "first"),
-                    {{"answer ok", "[ZelForm1]"}},
+                    {{"answer ok", "ZelForm1> Test"}, {"answer cancel", "ZelForm1> Cancel"}, {"answer ok", "[ZelForm1]"}},
                     ShowModalPass("press Cancel", "Cancel", "first"),
-                    {{"answer ok", "[ZelForm1]"}, {"type fourth", "[ZelForm1]"}},
+                    {{"answer ok", "ZelForm1> Test"}, {"answer no", "ZelForm1> No"}, {"answer ok", "[ZelForm1]"}},
                     ShowModalPass("close", "None", "first"),
-                    {{"answer ok", "[ZelForm1]"}},
+                    {{"answer ok", "ZelForm1> Test"}},
+                    kShowOfZelForm1,
+                    {{"type fourth", "[ZelForm1]"}},
                     ShowModalPass("press OK", "OK", "fourth"),
                     {{"answer ok", "done"}}})},
         TFlow{"FileUploadDoesNothingYet", {{"click ZelButton7", "done"}}}),

@@ -27,7 +27,7 @@ after(async () => {
   await server?.stop();
 });
 
-const firstShowOfZelForm1 = [['answer yes', 'ZelForm1> Yes'], ['answer ok', '[ZelForm1]']];
+const showOfZelForm1 = [['answer yes', 'ZelForm1> Yes'], ['answer ok', '[ZelForm1]']];
 
 const showModalPass = (close, result, edit) => [[close, `MainForm> ${result}`], ['answer ok', `MainForm> Done, ${edit}`]];
 
@@ -39,15 +39,15 @@ const flows = {
   'Prompt() Yes': [['click ZelButton3', 'MainForm> Please type something?'],
                    ['answer yes typed words', 'MainForm> Result: typed words'], ['answer ok', 'done']],
   'Prompt() No': [['click ZelButton3', 'MainForm> Please type something?'], ['answer no typed', 'done']],
-  'Nested Calls': [['click ZelButton4', 'ZelForm1> Test'], ...firstShowOfZelForm1,
+  'Nested Calls': [['click ZelButton4', 'ZelForm1> Test'], ...showOfZelForm1,
                    ['type typed', '[ZelForm1]'],
                    ['press OK', 'MainForm> Please type something?'],
                    ['answer yes prompt text', 'MainForm> Continue?'],
                    ['answer yes', 'MainForm> Result: prompt text typed'],
                    ['answer ok', 'done']],
-  'Nested Forms stopped at the second form': [['click ZelButton5', 'ZelForm1> Test'], ...firstShowOfZelForm1,
+  'Nested Forms stopped at the second form': [['click ZelButton5', 'ZelForm1> Test'], ...showOfZelForm1,
                                               ['press OK', '[ZelForm2]'], ['press Cancel', 'done']],
-  'Nested Forms to "All shown!"': [['click ZelButton5', 'ZelForm1> Test'], ...firstShowOfZelForm1,
+  'Nested Forms to "All shown!"': [['click ZelButton5', 'ZelForm1> Test'], ...showOfZelForm1,
                                    ['press OK', '[ZelForm2]'], ['press OK', '[ZelForm3]'],
                                    ['press OK', '[ZelForm4]'], ['press OK', 'MainForm> All shown!'],
                                    ['answer ok', 'done']],
@@ -59,14 +59,18 @@ const flows = {
                                ['press Close', '[ZelForm7]'], ['press Close', '[ZelForm6]'],
                                ['press Close', '[ZelForm5]'], ['press Close', 'MainForm> Completed'],
                                ['answer ok', 'done']],
-  'ShowModal() four passes': [['click ZelButton1', 'ZelForm1> Test'], ...firstShowOfZelForm1,
+  'ShowModal() four passes': [['click ZelButton1', 'ZelForm1> Test'], ...showOfZelForm1,
                               ['type first', '[ZelForm1]'],
-                              ...showModalPass('press OK', 'OK', 'first'), ['answer ok', '[ZelForm1]'],
-                              ...showModalPass('press Cancel', 'Cancel', 'first'), ['answer ok', '[ZelForm1]'],
+                              ...showModalPass('press OK', 'OK', 'first'),
+                              ['answer ok', 'ZelForm1> Test'], ['answer cancel', 'ZelForm1> Cancel'],
+                              ['answer ok', '[ZelForm1]'],
+                              ...showModalPass('press Cancel', 'Cancel', 'first'),
+                              ['answer ok', 'ZelForm1> Test'], ['answer no', 'ZelForm1> No'], ['answer ok', '[ZelForm1]'],
+                              ...showModalPass('close', 'None', 'first'),
+                              ['answer ok', 'ZelForm1> Test'], ...showOfZelForm1,
                               ['type fourth', '[ZelForm1]'],
-                              ...showModalPass('close', 'None', 'fourth'), ['answer ok', '[ZelForm1]'],
                               ...showModalPass('press OK', 'OK', 'fourth'), ['answer ok', 'done']],
-  'DENEME': [['click ZelButton8', 'ZelForm1> Test'], ...firstShowOfZelForm1, ['press OK', 'done']],
+  'DENEME': [['click ZelButton8', 'ZelForm1> Test'], ...showOfZelForm1, ['press OK', 'done']],
 };
 
 // "DENEME2" on a fresh session shows ZelForm1 (its OnShow asks first, then listele); ZelForm1 stays
