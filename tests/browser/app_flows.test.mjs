@@ -7,7 +7,7 @@
 // tests/app/DemoFlowsTest.cpp):
 //   action: "click <button of the main form>", "press <caption of a button of the top window>",
 //           "answer <button id>[ <typed text>]", "close" (the top window's close tool),
-//           "type <text>" (into ZelForm1's edit)
+//           "type <text>" (into ZelForm1's edit), "drag <form>" (its window 700 pixels to the right)
 //   shows:  "<form>> <box text>" (the box; the browser checks its text), "[<form>]" (that modal
 //           window on top, no box), "done" (no box, no modal window)
 import { test, before, after } from 'node:test';
@@ -74,10 +74,10 @@ const flows = {
 };
 
 // "DENEME2" on a fresh session shows ZelForm1 (its OnShow asks first, then listele); ZelForm1 stays
-// shown, so the next "DENEME2" asks once.
+// shown, so the next "DENEME2" asks once. ZelForm1 covers "DENEME2": the user drags it aside first.
 const deneme2Fresh = [['click ZelButton9', 'ZelForm1> Test'], ['answer no', 'ZelForm1> No'],
                       ['answer ok', 'ZelForm1> Test'], ['answer cancel', 'ZelForm1> Cancel'], ['answer ok', 'done']];
-const deneme2Again = [['click ZelButton9', 'ZelForm1> Test'], ['answer yes', 'ZelForm1> Yes'],
+const deneme2Again = [['drag ZelForm1', 'done'], ['click ZelButton9', 'ZelForm1> Test'], ['answer yes', 'ZelForm1> Yes'],
                       ['answer ok', 'done']];
 
 // --- The page's side of the steps
@@ -128,8 +128,23 @@ async function act(page, action) {
   } else if (verb === 'close') {
     await clickId(page, await page.evaluate(() => zelTestTop().down('tool[type=close]').id));
   } else if (verb === 'type') {
-    const field = await page.evaluate(() => window.ZelForm1.ZelEdit1.inputEl.dom.id);
-    await page.locator(`#${field}`).fill(rest);
+    // Typed over the whole text; the window's first focus may still move the caret, so until the
+    // field holds just this text.
+    const field = page.locator(`#${await page.evaluate(() => window.ZelForm1.ZelEdit1.inputEl.dom.id)}`);
+    for (let attempt = 0; attempt < 5 && (await field.inputValue()) !== rest; ++attempt) {
+      await field.fill(rest);
+      await page.waitForTimeout(100);
+    }
+    assert.equal(await field.inputValue(), rest);
+  } else if (verb === 'drag') {
+    const header = await page.evaluate((title) => {
+      const r = Ext.ComponentQuery.query(`window[title=${title}]`)[0].header.el.dom.getBoundingClientRect();
+      return { x: r.left + 40, y: r.top + r.height / 2 };
+    }, rest);
+    await page.mouse.move(header.x, header.y);
+    await page.mouse.down();
+    await page.mouse.move(header.x + 700, header.y, { steps: 10 });
+    await page.mouse.up();
   } else {
     throw new Error(`unknown action ${action}`);
   }
