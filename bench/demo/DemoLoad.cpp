@@ -224,16 +224,17 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("%g s per run after %g s of warm-up; load average at the start of each run\n\n", seconds, warmUp);
-  std::printf("%8s %9s %-16s %9s %9s %-16s %9s %9s %-16s %9s %9s %12s %6s %6s\n", "sessions", "cycles/s", "", "p50 us",
-              "p99 us", "", "p50 us", "p99 us", "", "p50 us", "p99 us", "cpu/event us", "wrong", "load");
+  std::printf("%8s %9s", "sessions", "cycles/s");
+  for (const char* step : kStepNames) std::printf(" | %-16s %8s %8s", step, "p50 us", "p99 us");
+  std::printf(" | %12s %6s %6s\n", "cpu/event us", "wrong", "load");
   int problems = 0;
   for (int sessions : counts) {
     const std::string load = LoadAverage();
     TDemoRun run = RunSessions(module.ListeningPort(), sessions, warmUp, seconds);
     std::printf("%8d %9.0f", sessions, run.cyclesPerSecond);
     for (int s = 0; s < kSteps; ++s)
-      std::printf(" %-16s %9.0f %9.0f", kStepNames[s], run.steps[s].Percentile(0.5), run.steps[s].Percentile(0.99));
-    std::printf(" %12.0f %6d %6s", run.serverCpuPerEventUs, run.wrong, load.c_str());
+      std::printf(" | %-16s %8.0f %8.0f", "", run.steps[s].Percentile(0.5), run.steps[s].Percentile(0.99));
+    std::printf(" | %12.0f %6d %6s", run.serverCpuPerEventUs, run.wrong, load.c_str());
     if (run.notOpened) std::printf("  (%d sessions not opened)", run.notOpened);
     std::printf("\n");
     std::fflush(stdout);
