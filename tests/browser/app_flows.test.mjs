@@ -39,6 +39,7 @@ const flows = {
   'Prompt() Yes': [['click ZelButton3', 'MainForm> Please type something?'],
                    ['answer yes typed words', 'MainForm> Result: typed words'], ['answer ok', 'done']],
   'Prompt() No': [['click ZelButton3', 'MainForm> Please type something?'], ['answer no typed', 'done']],
+  'Prompt() Cancel': [['click ZelButton3', 'MainForm> Please type something?'], ['answer cancel', 'done']],
   'Nested Calls': [['click ZelButton4', 'ZelForm1> Test'], ...showOfZelForm1,
                    ['type typed', '[ZelForm1]'],
                    ['press OK', 'MainForm> Please type something?'],
