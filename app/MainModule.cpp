@@ -3,6 +3,15 @@
 #include "platform/components/ClassBuilder.h"
 #include "session/zelGUIAppClasses.h"
 #ifdef ZEL_APP_HAS_CONTROLS
+#include "app/Unit1.h"
+#include "app/Unit2.h"
+#include "app/Unit3.h"
+#include "app/Unit4.h"
+#include "app/Unit5.h"
+#include "app/Unit6.h"
+#include "app/Unit7.h"
+#include "app/Unit8.h"
+#include "controls/zelEdit.h"
 #include "controls/zelStandardControls.h"
 #endif
 
@@ -32,7 +41,61 @@ const TClassInfo& TMainForm::StaticClassInfo() {
   return info;
 }
 
-// The demo's dialogs arrive with the modal forms; until then a click only reaches the server.
+#ifdef ZEL_APP_HAS_CONTROLS
+void TMainForm::ZelButton1Click(TComponent*) {
+  for (int pass = 0; pass < 4; ++pass) {
+    switch (ZelForm1()->ShowModal()) {
+      case mrNone:
+        ShowMessage("None");
+        break;
+      case mrOk:
+        ShowMessage("OK");
+        break;
+      case mrCancel:
+        ShowMessage("Cancel");
+        break;
+      default:
+        break;
+    }
+    // The window closed in its own wait is kept until this handler ends: its edit still holds the
+    // text, and the next pass shows the same form again.
+    ShowMessage("Done, " + ZelForm1()->ZelEdit1().Text());
+  }
+}
+
+void TMainForm::ZelButton2Click(TComponent*) { AskTest(*this); }
+
+void TMainForm::ZelButton3Click(TComponent*) {
+  std::string text;
+  if (Prompt("Please type something?", "Value", dlgInformation, btnYes | btnNo | btnCancel, text, true) == mrYes)
+    ShowMessage("Result: " + text);
+}
+
+void TMainForm::ZelButton4Click(TComponent*) {
+  if (ZelForm1()->ShowModal() != mrOk) return;
+  std::string text;
+  if (Prompt("Please type something?", "", dlgInformation, btnYes | btnNo | btnCancel, text, true) != mrYes) return;
+  if (MessageDlg("Continue?", dlgConfirmation, btnYes | btnNo | btnCancel) != mrYes) return;
+  ShowMessage("Result: " + text + " " + ZelForm1()->ZelEdit1().Text());
+}
+
+void TMainForm::ZelButton5Click(TComponent*) {
+  if (ZelForm1()->ShowModal() == mrOk && ZelForm2()->ShowModal() == mrOk && ZelForm3()->ShowModal() == mrOk &&
+      ZelForm4()->ShowModal() == mrOk)
+    ShowMessage("All shown!");
+}
+
+void TMainForm::ZelButton6Click(TComponent*) {
+  if (ZelForm5()->ShowModal() == mrOk) ShowMessage("Completed");
+}
+
+void TMainForm::ZelButton7Click(TComponent*) {}  // the upload dialog is added with the file upload control
+
+void TMainForm::ZelButton8Click(TComponent*) { ZelForm1()->ShowModal(); }
+
+void TMainForm::ZelButton9Click(TComponent*) { ZelForm1()->listele(); }
+#else
+// Without the standard controls the main form is not registered and no handler can run.
 void TMainForm::ZelButton1Click(TComponent*) {}
 void TMainForm::ZelButton2Click(TComponent*) {}
 void TMainForm::ZelButton3Click(TComponent*) {}
@@ -42,6 +105,7 @@ void TMainForm::ZelButton6Click(TComponent*) {}
 void TMainForm::ZelButton7Click(TComponent*) {}
 void TMainForm::ZelButton8Click(TComponent*) {}
 void TMainForm::ZelButton9Click(TComponent*) {}
+#endif
 
 TZelMainModule* ZelMainModule() { return dynamic_cast<TZelMainModule*>(TZelGUIMainModule::Current()); }
 
@@ -51,6 +115,14 @@ void RegisterApplicationClasses() {
 #ifdef ZEL_APP_HAS_CONTROLS
   RegisterStandardControls();
   RegisterClass<TMainForm>();
+  RegisterClass<TZelForm1>();
+  RegisterClass<TZelForm2>();
+  RegisterClass<TZelForm3>();
+  RegisterClass<TZelForm4>();
+  RegisterClass<TZelForm5>();
+  RegisterClass<TZelForm6>();
+  RegisterClass<TZelForm7>();
+  RegisterClass<TZelForm8>();
   SetMainFormClass("TMainForm");
 #endif
 }

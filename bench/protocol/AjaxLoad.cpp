@@ -46,6 +46,7 @@
 #include "bench/support/BenchModule.h"
 #include "bench/support/KeepAliveClient.h"
 #include "bench/support/Measure.h"
+#include "bench/support/SessionPage.h"
 #include "platform/core/Signals.h"
 #include "platform/core/StrUtils.h"
 #include "session/zelGUIAppClasses.h"
@@ -57,12 +58,6 @@ namespace {
 using namespace zel;
 using namespace zel::bench;
 using Clock = TLatencies::Clock;
-
-std::string LoadAverage() {
-  std::string one;
-  std::ifstream("/proc/loadavg") >> one;
-  return one;
-}
 
 // The kernel's count of connections dropped because a listen queue was full (TcpExt
 // ListenOverflows in /proc/net/netstat, what `nstat` shows as TcpExtListenOverflows); -1 unknown.
@@ -91,26 +86,6 @@ double OneMillisecondSleep() {
 }
 
 void SleepSeconds(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
-
-// The session ID a first page carries in its script ("_S_ID=\"_S_ID=<id>\";"); empty when none.
-std::string SessionIdOfPage(const std::string& page) {
-  static const std::string kMarker = "_S_ID=\"_S_ID=";
-  const size_t at = page.find(kMarker);
-  if (at == std::string::npos) return {};
-  const size_t from = at + kMarker.size();
-  const size_t end = page.find('"', from);
-  return end == std::string::npos ? std::string() : page.substr(from, end - from);
-}
-
-// The session's base URL: what a tagged node's page sets as the runtime's base, else "/".
-std::string BaseUrlOfPage(const std::string& page) {
-  static const std::string kMarker = "zelVars._baseURL=\"";
-  const size_t at = page.find(kMarker);
-  if (at == std::string::npos) return "/";
-  const size_t from = at + kMarker.size();
-  const size_t end = page.find('"', from);
-  return end == std::string::npos ? std::string("/") : page.substr(from, end - from);
-}
 
 enum class TOutcome { Ok, Failed, Wrong };  // Failed: no answer or not status 200
 

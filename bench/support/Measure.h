@@ -1,5 +1,6 @@
 // What the benchmarks read off the process and off their timing loops: resident memory
-// (/proc/self/statm), the thread count (/proc/self/status) and latency percentiles.
+// (/proc/self/statm), the thread count (/proc/self/status), the load average and latency
+// percentiles.
 #pragma once
 
 #include <unistd.h>
@@ -28,6 +29,13 @@ inline int ThreadCount() {
   while (std::getline(status, line))
     if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
   return 0;
+}
+
+// The one-minute load average (/proc/loadavg), as text.
+inline std::string LoadAverage() {
+  std::string one;
+  std::ifstream("/proc/loadavg") >> one;
+  return one;
 }
 
 // Durations of one timed operation, in microseconds.
