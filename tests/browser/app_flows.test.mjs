@@ -37,7 +37,8 @@ const flows = {
   'MessageDlg() Cancel': [['click ZelButton2', 'MainForm> Test'], ['answer cancel', 'MainForm> Cancel'],
                           ['answer ok', 'done']],
   'Prompt() Yes': [['click ZelButton3', 'MainForm> Please type something?'],
-                   ['answer yes typed words', 'MainForm> Result: typed words'], ['answer ok', 'done']],
+                   ['answer yes first line\nsecond line', 'MainForm> Result: first line<br>second line'],
+                   ['answer ok', 'done']],
   'Prompt() No': [['click ZelButton3', 'MainForm> Please type something?'], ['answer no typed', 'done']],
   'Prompt() Cancel': [['click ZelButton3', 'MainForm> Please type something?'], ['answer cancel', 'done']],
   'Nested Calls': [['click ZelButton4', 'ZelForm1> Test'], ...showOfZelForm1,
@@ -122,7 +123,9 @@ async function act(page, action) {
   } else if (verb === 'answer') {
     const [button, ...typed] = rest.split(' ');
     if (typed.length) {
-      const field = await page.evaluate(() => Ext.Msg.textField.inputEl.dom.id);
+      // A multi-line prompt types into the box's text area, a single-line one into its field.
+      const field = await page.evaluate(() =>
+        (Ext.Msg.textArea.isVisible() ? Ext.Msg.textArea : Ext.Msg.textField).inputEl.dom.id);
       await page.locator(`#${field}`).fill(typed.join(' '));
     }
     await clickId(page, await page.evaluate((b) => Ext.Msg.down(`#${b}`).id, button));
