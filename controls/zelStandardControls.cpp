@@ -17,6 +17,7 @@ void RegisterStandardControls() {
   RegisterClass<TZelSimplePanel>();
   RegisterClass<TZelGroupBox>();
   RegisterClass<TZelImageList>();
+  RegisterClass<TZelAction>();
 }
 
 }  // namespace zel
