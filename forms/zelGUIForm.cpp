@@ -97,8 +97,9 @@ std::unique_ptr<TZelBaseJSForm> TZelBaseForm::NewWindowHalf(int windowFlags) {
 }
 
 void TZelBaseForm::LoadDescription() {
-  int flags = 2 + 8;
-  if (FJSForm && FJSForm->FullPage()) flags += 4;
+  int flags = zdfAncestors + zdfWindowOnly;
+  if (FJSForm && FJSForm->FullPage()) flags += zdfFullPage;
+  if (ClassFormPlatform() == 1) flags += zdfTouch;
   FLoading = true;
   try {
     if (!LoadFormDescription(*this, flags, "TZelForm"))

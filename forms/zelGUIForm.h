@@ -171,7 +171,8 @@ class TZelBaseForm : public TZelCustomContainerPanel, public IZelOwnerForm {
   // Whether AfterConstruction loads a stored description: every class but a plain TZelBaseForm;
   // a form class that builds its controls in code answers false.
   virtual bool LoadsDescription() const { return ClassInfo().Name() != "TZelBaseForm"; }
-  // Loads the stored description of this object's class (flags 2 + 8, + 4 in full-page mode).
+  // Loads the stored description of this object's class (flags 2 + 8, + 4 in full-page mode, +
+  // 0x20 for a touch form).
   // "Resource <class> not found" without one.
   void LoadDescription();
   // The rules after OnClose: login form with OK -> the main form; main form with a login form ->

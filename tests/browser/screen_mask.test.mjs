@@ -22,7 +22,7 @@ after(async () => {
 function visibleMasks(page) {
   return page.evaluate(() => Ext.ComponentQuery.query('loadmask')
     .filter((m) => m.isVisible())
-    .map((m) => ({ owner: m.ownerCmp && m.ownerCmp.title, msg: m.msg })));
+    .map((m) => ({ owner: m.target && m.target.title, msg: m.msg })));
 }
 
 test('a load mask covers the window while the slow handler runs and goes with its answer', async () => {
