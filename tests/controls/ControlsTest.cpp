@@ -221,6 +221,12 @@ TEST_F(ControlsTest, AButtonsScreenMaskGoesToItsClientObjectAndFollowsChanges) {
   save.ScreenMask().SetEnabled(true);
   EXPECT_NE(Render().find("maskAttribs:{color:\"#0000FF\",opacity:0}"), std::string::npos);
 
+  // Server code shows and hides a mask itself.
+  NextEvent();
+  save.ScreenMask().ShowMask("Please wait");
+  save.ScreenMask().HideMask();
+  EXPECT_EQ(Render(), Obj(save) + ".showMask(\"Please wait\");" + Obj(save) + ".hideMask();");
+
   // A target that goes is forgotten.
   auto& panel = Add<TZelPanel>("Cover", form);
   plain.ScreenMask().SetTarget(&panel);
