@@ -115,4 +115,78 @@ void TZelMask::Assign(const TPersistent& source) {
   FShowMessage = other->FShowMessage;
 }
 
+// ---------------------------------------------------------------------------------- TZelScreenMask
+
+TZelScreenMask::~TZelScreenMask() = default;  // the free notifications end with the component
+
+const TClassInfo& TZelScreenMask::StaticClassInfo() {
+  static const TClassInfo info =
+      TClassBuilder<TZelScreenMask>("TZelScreenMask", TComponent::StaticClassInfo())
+          .Component<TZelControl>("AttachedControl", &TZelScreenMask::AttachedControl,
+                                  &TZelScreenMask::SetAttachedControl)
+          .Bool("Enabled", &TZelScreenMask::Enabled, &TZelScreenMask::SetEnabled, true)
+          .String("DisplayMessage", &TZelScreenMask::DisplayMessage, &TZelScreenMask::SetDisplayMessage,
+                  std::string())
+          .Component<TZelControl>("TargetControl", &TZelScreenMask::TargetControl, &TZelScreenMask::SetTargetControl)
+          .Build();
+  return info;
+}
+
+TZelMask* TZelScreenMask::LiveMask() const {
+  if (IsLoading() || !FAttached) return nullptr;
+  return &FAttached->ScreenMask();
+}
+
+// A control referred to by both properties stays watched while either still names it.
+void TZelScreenMask::Watch(TZelControl* oldValue, TZelControl* newValue) {
+  if (oldValue && oldValue != FAttached && oldValue != FTarget) oldValue->RemoveFreeNotification(this);
+  if (newValue) newValue->FreeNotification(this);
+}
+
+void TZelScreenMask::SetAttachedControl(TZelControl* value) {
+  TZelControl* old = FAttached;
+  FAttached = value;
+  Watch(old, value);
+}
+
+void TZelScreenMask::SetEnabled(bool value) {
+  FEnabled = value;
+  if (TZelMask* mask = LiveMask()) {
+    mask->SetEnabled(value);
+    if (value) {
+      mask->SetMessage(FMessage);
+      mask->SetTarget(FTarget);
+    }
+  }
+}
+
+void TZelScreenMask::SetDisplayMessage(const std::string& value) {
+  FMessage = value;
+  if (TZelMask* mask = LiveMask()) mask->SetMessage(value);
+}
+
+void TZelScreenMask::SetTargetControl(TZelControl* value) {
+  TZelControl* old = FTarget;
+  FTarget = value;
+  Watch(old, value);
+  if (TZelMask* mask = LiveMask()) mask->SetTarget(value);
+}
+
+void TZelScreenMask::Loaded() {
+  if (FAttached && FEnabled) {
+    TZelMask& mask = FAttached->ScreenMask();
+    mask.SetEnabled(true);
+    mask.SetMessage(FMessage);
+    mask.SetTarget(FTarget);
+  }
+  TComponent::Loaded();
+}
+
+void TZelScreenMask::Notification(TComponent* component, TOperation operation) {
+  TComponent::Notification(component, operation);
+  if (operation != opRemove) return;
+  if (component == FAttached) FAttached = nullptr;
+  if (component == FTarget) FTarget = nullptr;
+}
+
 }  // namespace zel

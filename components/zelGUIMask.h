@@ -7,8 +7,9 @@
 
 #include <string>
 
-#include "platform/components/Persistent.h"
 #include "platform/components/Colors.h"
+#include "platform/components/Component.h"
+#include "platform/components/Persistent.h"
 
 namespace zel {
 
@@ -68,6 +69,41 @@ class TZelMask : public TPersistent {
   TZelControl* FTarget = nullptr;
   TColor FColor = kDefaultColor;
   double FOpacity = kDefaultOpacity;
+};
+
+// A component placed on a form that switches the mask of another control on: while Enabled, the
+// mask of AttachedControl is enabled with DisplayMessage as its message and TargetControl as its
+// target (applied once the description is read, and on every later change).
+class TZelScreenMask : public TComponent {
+ public:
+  explicit TZelScreenMask(TComponent* owner) : TComponent(owner) {}
+  ~TZelScreenMask() override;
+
+  static const TClassInfo& StaticClassInfo();
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+  TZelControl* AttachedControl() const { return FAttached; }
+  void SetAttachedControl(TZelControl* value);
+  bool Enabled() const { return FEnabled; }
+  void SetEnabled(bool value);
+  const std::string& DisplayMessage() const { return FMessage; }
+  void SetDisplayMessage(const std::string& value);
+  TZelControl* TargetControl() const { return FTarget; }
+  void SetTargetControl(TZelControl* value);
+
+ protected:
+  void Loaded() override;
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  // The attached control's mask, when there is one and the settings may go to it now.
+  TZelMask* LiveMask() const;
+  void Watch(TZelControl* oldValue, TZelControl* newValue);
+
+  TZelControl* FAttached = nullptr;
+  TZelControl* FTarget = nullptr;
+  bool FEnabled = true;
+  std::string FMessage;
 };
 
 }  // namespace zel

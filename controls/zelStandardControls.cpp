@@ -18,6 +18,7 @@ void RegisterStandardControls() {
   RegisterClass<TZelGroupBox>();
   RegisterClass<TZelImageList>();
   RegisterClass<TZelAction>();
+  RegisterClass<TZelScreenMask>();
 }
 
 }  // namespace zel

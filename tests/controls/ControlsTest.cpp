@@ -247,6 +247,49 @@ TEST_F(ControlsTest, AScreenMaskIsReadFromADescription) {
   EXPECT_DOUBLE_EQ(b.ScreenMask().Opacity(), 0.25);
 }
 
+TEST_F(ControlsTest, AScreenMaskComponentSwitchesTheMaskOfItsAttachedControl) {
+  RegisterStandardControls();
+  TComponent holder;
+  auto& f = NewComponent<TZelRenderRoot>(holder);
+  f.SetName("Form1");
+  LoadFromDescription(f,
+                      "object Form1: TZelRenderRoot\n"
+                      "  object Login: TZelButton\n"
+                      "  end\n"
+                      "  object Box: TZelPanel\n"
+                      "  end\n"
+                      "  object LoginMask: TZelScreenMask\n"
+                      "    AttachedControl = Login\n"
+                      "    DisplayMessage = 'Checking...'\n"
+                      "    TargetControl = Box\n"
+                      "  end\n"
+                      "end\n");
+  auto* login = dynamic_cast<TZelButton*>(f.FindComponent("Login"));
+  auto* box = dynamic_cast<TZelPanel*>(f.FindComponent("Box"));
+  auto* mask = dynamic_cast<TZelScreenMask*>(f.FindComponent("LoginMask"));
+  ASSERT_TRUE(login && box && mask);
+  EXPECT_TRUE(login->ScreenMask().Enabled());
+  EXPECT_EQ(login->ScreenMask().Message(), "Checking...");
+  EXPECT_EQ(login->ScreenMask().Target(), box);
+  RenderForm(f);
+  const std::string first = session.CleanResponse();
+  EXPECT_NE(first.find(Obj(*login) + ".zelMask={ldMask:true,maskMsg:\"Checking...\""), std::string::npos) << first;
+  EXPECT_NE(first.find(Obj(*login) + ".zelMask.targetObj=" + Obj(*box) + ";"), std::string::npos) << first;
+
+  // Later changes go to the attached control's mask.
+  session.Response.Clear();
+  mask->SetDisplayMessage("Again");
+  mask->SetEnabled(false);
+  EXPECT_EQ(session.CleanResponse(),
+            Obj(*login) + ".zelMask.maskMsg=\"Again\";" + Obj(*login) + ".zelMask.ldMask=false;");
+  // Controls that go are forgotten.
+  FreeComponent(box);
+  EXPECT_EQ(mask->TargetControl(), nullptr);
+  FreeComponent(login);
+  EXPECT_EQ(mask->AttachedControl(), nullptr);
+  mask->SetEnabled(true);  // nothing attached: nothing happens
+}
+
 // --------------------------------------------------------------------------------------- labels
 
 TEST_F(ControlsTest, LabelTextPlainOrHTMLAndAlignment) {
