@@ -112,6 +112,8 @@ var zelQueue = {
       attempts: 0,
       failure: null
     };
+    // The component's load mask covers its target until the answer is in (ext-zelgui-min.js).
+    if (typeof _zelMaskOn === 'function') entry.mask = _zelMaskOn(options.obj);
     this.pending.push(entry);
     this.pump();
     return entry;
@@ -197,6 +199,10 @@ var zelQueue = {
   finish: function (entry) {
     if (this.current === entry) this.current = null;
     zelSyncObj.hide();
+    if (entry.mask) {
+      _zelMaskOff(entry.mask);
+      entry.mask = null;
+    }
   },
 
   // Drops everything not yet answered (the page is going away).

@@ -5,12 +5,12 @@
  * adds its client functions here in its own section, under the names the server emits:
  *   fields      _sfv_, _rfes_, _rsov_, _ffc_, _gkp_, _gkc_, _pss_, setFieldStyle, selectText
  *   layout      _ssz_, _sps_, _sdrg_, setElProp, setBodyProp, addToTab, initDraggable
- *   forms       _axy_, _cwk_, _dko_ (the screen mask _shm_, _hde_ comes with the masks)
- *   masks       zelMask, showMask, hideMask
+ *   forms       _axy_, _cwk_, _dko_
+ *   masks       _shm_, _hde_, zelMask, showMask, hideMask, _zelMaskOn, _zelMaskOff
  *   grids       _src_, _gcdi_, _ae_, _ce_, _cge_, _ccell_, _o2s_, _xl_, _getrno_, _fixmultis_,
  *               _gsr_, _gsc_, _srd_, _rndcll_, zelGridEditor, zelConfigColumns
  *   others      zelStop (timers), zelFmtObj, zelInpMaskObj (edits)
- * The layout, forms and fields sections exist; the others come with their controls.
+ * The layout, forms, masks and fields sections exist; the others come with their controls.
  */
 /* global Ext */
 
@@ -135,6 +135,51 @@ function _cwk_() {
 function _dko_(options) {
   _zelDocKeys = options || {};
 }
+
+// ---- masks ----------------------------------------------------------------------------------
+// Load masks. A component whose requests are masked carries zelMask = {ldMask, maskMsg,
+// maskWaitData, maskUseMsg, maskAttribs: {color, opacity}, targetObj}; the request queue calls
+// _zelMaskOn when such a component's event leaves and _zelMaskOff once its answer is in.
+
+// Covers cmp with its load mask; msg: the text (false: none); attribs: {color, opacity} of the
+// mask. A component not rendered yet is covered once it is.
+function _shm_(cmp, msg, now, attribs) {
+  if (!cmp || !cmp.setLoading || cmp.destroyed || cmp.isDestroyed) return;
+  if (!cmp.rendered) {
+    cmp.on('afterrender', function () { _shm_(cmp, msg, now, attribs); }, null, { single: true });
+    return;
+  }
+  var mask = cmp.setLoading(msg ? { msg: String(msg) } : { useMsg: false });
+  cmp.zelMasked = (cmp.zelMasked || 0) + 1;
+  var el = mask && mask.getEl && mask.getEl();
+  if (el && attribs) el.setStyle({ backgroundColor: attribs.color, opacity: attribs.opacity });
+}
+
+// Takes the load mask off cmp once every _shm_ of it is matched.
+function _hde_(cmp) {
+  if (!cmp || !cmp.zelMasked || cmp.destroyed || cmp.isDestroyed) return;
+  if (--cmp.zelMasked > 0) return;
+  cmp.setLoading(false);
+}
+
+// The request of obj leaves: its mask covers the target (or obj itself). Returns what to uncover.
+function _zelMaskOn(obj) {
+  var m = obj && typeof obj === 'object' && obj.zelMask;
+  if (!m || !m.ldMask) return null;
+  var target = m.targetObj || obj;
+  if (!target.setLoading) return null;
+  _shm_(target, m.maskUseMsg !== false && m.maskMsg ? m.maskMsg : false, true, m.maskAttribs);
+  return target;
+}
+
+function _zelMaskOff(target) {
+  _hde_(target);
+}
+
+Ext.override(Ext.Component, {
+  showMask: function (text) { _shm_(this, text || false, true); },
+  hideMask: function () { _hde_(this); }
+});
 
 // ---- fields ---------------------------------------------------------------------------------
 // Input fields of server forms. Each field the server made (it has a zelForm) keeps a sequence of

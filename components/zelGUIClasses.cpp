@@ -259,6 +259,7 @@ TZelControl::TZelControl(TComponent* owner, std::string_view extClass, TMirrorFa
     : TZelGUIBaseControl(RequireOwner(owner)),
       FHelper(std::make_unique<TZelJSHelper>(this)),
       FLayoutConfig(std::make_unique<TzelLayotConfig>()),
+      FScreenMask(std::make_unique<TZelMask>(*this)),
       FLastSent(kUnsentBounds) {
   FLayoutConfig->OnMarginChange = [this] {
     if (Rendered() && JSComponent()) JSCall("setMargin", {FLayoutConfig->Margin()});
@@ -324,6 +325,7 @@ const TClassInfo& TZelControl::StaticClassInfo() {
           .Object("ClientEvents", &TZelControl::ClientEvents)
           .Object("LayoutConfig", &TZelControl::LayoutConfig)
           .Object("Draggable", &TZelControl::Draggable)
+          .Object("ScreenMask", &TZelControl::ScreenMask)
           .Enum("BorderStyle", &TZelControl::BorderStyle, &TZelControl::SetBorderStyle, ubsDefault,
                 {"ubsNone", "ubsSingle", "ubsSolid", "ubsInset", "ubsOutset", "ubsFrameLowered", "ubsFrameRaised",
                  "ubsDefault"})
@@ -399,7 +401,7 @@ void TZelControl::SetParent(TControl* parent) {
   if (parent == this) throw EZelComponentError("Error: Self can not be parent");
   // Client objects live in their form's registry: a parent of another form would hold objects the
   // client cannot find. A JS form may be placed anywhere.
-  if (auto* zelParent = dynamic_cast<TZelControl*>(parent); zelParent && IsWeb() && !dynamic_cast<IZelOwnerForm*>(this)) {
+  if (auto* zelParent = dynamic_cast<TZelControl*>(parent); zelParent && IsWeb() && !PlacedAnywhere()) {
     const IZelOwnerForm* parentForm = dynamic_cast<IZelOwnerForm*>(zelParent);
     if (!parentForm) parentForm = zelParent->OwnerForm();
     if (parentForm && OwnerForm() && parentForm != OwnerForm())
@@ -846,6 +848,15 @@ void TZelControl::DblClick() {
 }
 void TZelControl::DoClick() { Click(); }
 
+TExtObject* TZelControl::MaskTargetObject() const { return JSComponent(); }
+
+bool TZelControl::PlacedAnywhere() const { return dynamic_cast<const IZelOwnerForm*>(this) != nullptr; }
+
+void TZelControl::Notification(TComponent* component, TOperation operation) {
+  TZelGUIBaseControl::Notification(component, operation);
+  if (operation == opRemove && FScreenMask) FScreenMask->TargetFreed(component);
+}
+
 void TZelControl::EvClick(TExtObject*, const std::string&, TZelStrings*) { DoClick(); }
 void TZelControl::EvDblClick(TExtObject*, const std::string&, TZelStrings*) { DblClick(); }
 
@@ -1039,6 +1050,7 @@ void TZelControl::ConfigureControl() {
   TExtComponent* main = JSComponent();
   EmitCreateScripts();
   EmitClientEvents();
+  FScreenMask->InitMask();
   ApplyTabIndex();
   if (ParentFont() && Parent()) Font().Assign(Parent()->Font());
   const std::string border = GetBorderCSS();

@@ -21,6 +21,7 @@
 
 #include "components/zelGUIBaseClasses.h"
 #include "components/zelGUIJSForward.h"
+#include "components/zelGUIMask.h"
 #include "components/zelGUITypes.h"
 #include "jsmodel/Ext.h"
 #include "jsmodel/ZelJSHelper.h"
@@ -129,6 +130,14 @@ class TZelDraggable : public TPersistent {
   bool FEnabled = false;
 };
 
+// What an image list offers to those that show its images (buttons, window icons): the URL of an
+// image by index.
+class IZelImageSource {
+ public:
+  virtual ~IZelImageSource() = default;
+  virtual std::string GetImageURL(int index) = 0;
+};
+
 // ------------------------------------------------------------------------------------------------
 // TZelComponent: a non-visual framework component (timer, dialog) that may own one client object.
 
@@ -231,6 +240,10 @@ class TZelControl : public TZelGUIBaseControl, public TZelJSForwarder, public IZ
   TZelClientEvents& ClientEvents() { return FClientEvents; }
   TzelLayotConfig& LayoutConfig() { return *FLayoutConfig; }
   TZelDraggable& Draggable() { return FDraggable; }
+  // The load mask of this control's requests (see zelGUIMask.h).
+  TZelMask& ScreenMask() { return *FScreenMask; }
+  // The client object a mask covers when this control is its target (a form: its window).
+  virtual TExtObject* MaskTargetObject() const;
   const std::string& Cls() const { return FCls; }
   void SetCls(const std::string& value) { FCls = value; }
   const std::string& UI() const { return FUI; }
@@ -275,6 +288,9 @@ class TZelControl : public TZelGUIBaseControl, public TZelJSForwarder, public IZ
   void SetIgnorePosition(bool v) { FIgnorePosition = v; }
   // Whether this control's children get no position from the server (a client layout owns it).
   virtual bool SuppressesChildPositions() const { return false; }
+  // A control that may sit in a container of another form (a form's window): its client objects
+  // live in a registry of their own.
+  virtual bool PlacedAnywhere() const;
 
   // --- State
   bool Configuring() const { return FCreatePending; }
@@ -363,6 +379,7 @@ class TZelControl : public TZelGUIBaseControl, public TZelJSForwarder, public IZ
 
   // An aligned child moves its siblings: a container that waits for its first render aligns now.
   void RequestAlign() override;
+  void Notification(TComponent* component, TOperation operation) override;
 
   // --- Pending CSS of the first render: one line per client object, one segment per property.
   void SetPendingStyle(TExtObject* object, std::string_view property, std::string_view value, bool field = false);
@@ -418,6 +435,7 @@ class TZelControl : public TZelGUIBaseControl, public TZelJSForwarder, public IZ
   std::unique_ptr<TzelLayotConfig> FLayoutConfig;
   TZelClientEvents FClientEvents;
   TZelDraggable FDraggable;
+  std::unique_ptr<TZelMask> FScreenMask;
   std::vector<TStyleLine> FStyles;
 
   bool FLayoutPending = true, FCreatePending = true, FLoadedPending = true, FBoundsPending = true,

@@ -19,6 +19,39 @@ TZelBaseButton::TZelBaseButton(TComponent* owner) : TZelControl(owner, "Ext.butt
 TZelBaseButton::~TZelBaseButton() {
   if (FDestroyedFlag) *FDestroyedFlag = true;
   if (FImages) FImages->RemoveFreeNotification(this);
+  if (FAction) {
+    FAction->RemoveClient(*this);
+    FAction->RemoveFreeNotification(this);
+  }
+}
+
+void TZelBaseButton::SetAction(TZelAction* value) {
+  if (value == FAction) return;
+  if (FAction) {
+    FAction->RemoveClient(*this);
+    FAction->RemoveFreeNotification(this);
+  }
+  FAction = value;
+  if (FAction) {
+    FAction->AddClient(*this);
+    FAction->FreeNotification(this);
+    ActionChanged(*FAction);
+  }
+  SyncClickListener();
+}
+
+void TZelBaseButton::ActionChanged(const TZelAction& action) {
+  SetCaption(action.Caption());
+  SetEnabled(action.Enabled());
+  SetVisible(action.Visible());
+  SetHint(action.Hint());
+}
+
+void TZelBaseButton::DoClick() {
+  if (OnClick || !FAction)
+    TZelControl::DoClick();
+  else
+    FAction->Execute();
 }
 
 void TZelBaseButton::SetCaption(const std::string& value) {
@@ -72,6 +105,12 @@ void TZelBaseButton::SetImageIndex(int value) {
 void TZelBaseButton::Notification(TComponent* component, TOperation operation) {
   TZelControl::Notification(component, operation);
   if (operation == opRemove && component == FImages) FImages = nullptr;
+  if (operation == opRemove && component == FAction) {
+    // A destroyed action is past its own part: only a live one can still be told.
+    if (!FAction->ComponentState().Contains(csDestroying)) FAction->RemoveClient(*this);
+    FAction = nullptr;
+    SyncClickListener();
+  }
 }
 
 std::string TZelBaseButton::ScaleName() const {
@@ -153,6 +192,7 @@ void TZelBaseButton::EvButtonClick(TExtObject*, const std::string&, TZelStrings*
 const TClassInfo& TZelBaseButton::StaticClassInfo() {
   static const TClassInfo info =
       TClassBuilder<TZelBaseButton>("TZelBaseButton", TZelControl::StaticClassInfo())
+          .Component<TZelAction>("Action", &TZelBaseButton::Action, &TZelBaseButton::SetAction)
           .Bool("Cancel", &TZelBaseButton::Cancel, &TZelBaseButton::SetCancel, false)
           .Bool("Default", &TZelBaseButton::Default, &TZelBaseButton::SetDefault, false)
           .Integer("ModalResult", &TZelBaseButton::ModalResult, &TZelBaseButton::SetModalResult, 0)

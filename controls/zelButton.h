@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "components/zelGUIAction.h"
 #include "components/zelGUIClasses.h"
 #include "platform/core/StrUtils.h"  // StripAccelerators
 
@@ -15,7 +16,7 @@ enum TZelButtonScale { bbsAuto, bbsSmall, bbsMedium, bbsLarge };
 enum TZelIconAlign { iaLeft, iaTop, iaRight, iaBottom, iaCenter };
 
 
-class TZelBaseButton : public TZelControl {
+class TZelBaseButton : public TZelControl, public IZelActionClient {
  public:
   explicit TZelBaseButton(TComponent* owner);
   ~TZelBaseButton() override;
@@ -26,6 +27,12 @@ class TZelBaseButton : public TZelControl {
   void SetCaption(const std::string& value) override;
   // Hides the control's setter: the button's click listener also serves ModalResult.
   void SetOnClick(TNotifyEvent handler);
+  // The action the button follows: it takes the action's caption, enabled and visible state (now
+  // and on every change of them) and a click runs the action's OnExecute, unless the button has
+  // an OnClick of its own. Cleared when the action goes.
+  TZelAction* Action() const { return FAction; }
+  void SetAction(TZelAction* value);
+  void ActionChanged(const TZelAction& action) override;
   bool Cancel() const { return FCancel; }
   void SetCancel(bool value) { FCancel = value; }
   bool Default() const { return FDefault; }
@@ -52,7 +59,9 @@ class TZelBaseButton : public TZelControl {
   void UpdatePending() override;
   void ApplyFont(TExtObject* object, int mode, bool force) override;
   void Notification(TComponent* component, TOperation operation) override;
-  bool NeedsClickListener() const { return bool(OnClick) || FModalResult != 0; }
+  bool NeedsClickListener() const { return bool(OnClick) || FAction || FModalResult != 0; }
+  // OnClick, else the action.
+  void DoClick() override;
   void SyncClickListener();
 
  private:
@@ -63,6 +72,7 @@ class TZelBaseButton : public TZelControl {
   int FModalResult = 0;
   TZelButtonScale FScale = bbsAuto;
   TZelCustomImageList* FImages = nullptr;
+  TZelAction* FAction = nullptr;
   int FImageIndex = -1;
   TZelIconAlign FIconAlign = iaLeft;
   bool FIconChanged = false;

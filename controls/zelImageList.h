@@ -32,7 +32,7 @@ std::string ContentName(const std::string& content);
 // The name of a graphic that could not be saved.
 inline constexpr const char* kNilContentName = "__nil";
 
-class TZelCustomImageList : public TZelComponent {
+class TZelCustomImageList : public TZelComponent, public IZelImageSource {
  public:
   explicit TZelCustomImageList(TComponent* owner);
   ~TZelCustomImageList() override;
@@ -60,7 +60,7 @@ class TZelCustomImageList : public TZelComponent {
   // Writes one icon for index and returns the file name chosen (content name or the index).
   std::string SaveImage(const std::string& icon, int index);
   // The URL of an image by ImageFormat; the blank image for an index out of range or a missing file.
-  std::string GetImageURL(int index);
+  std::string GetImageURL(int index) override;
   std::string GetIconURL(int index);
   std::string GetPNGURL(int index);
   // The session's blank image.

@@ -17,6 +17,8 @@ void RegisterStandardControls() {
   RegisterClass<TZelSimplePanel>();
   RegisterClass<TZelGroupBox>();
   RegisterClass<TZelImageList>();
+  RegisterClass<TZelAction>();
+  RegisterClass<TZelScreenMask>();
 }
 
 }  // namespace zel

@@ -14,6 +14,7 @@
 #include "jsmodel/ZelJSText.h"
 #include "platform/core/Abort.h"
 #include "platform/components/ClassBuilder.h"
+#include "server/zelGUIServer.h"
 #include "session/zelGUISession.h"
 
 namespace zel {
@@ -24,6 +25,7 @@ std::atomic<int> gUnnamedWindowCounter{0};
 }  // namespace
 
 TZelBaseForm::TZelBaseForm(TComponent* owner) : TZelCustomContainerPanel(owner, "Ext.form.Panel") {
+  FIcon.OnChange = [this] { IconChanged(); };
   FMainModule = dynamic_cast<TZelGUIMainModule*>(owner);
   if (IsWeb() && !FMainModule) throw EZelComponentError("Form Owner must be ZelApplication");
   // The window's fit layout sizes the form panel: its own bounds are never sent.
@@ -33,6 +35,7 @@ TZelBaseForm::TZelBaseForm(TComponent* owner) : TZelCustomContainerPanel(owner, 
 }
 
 TZelBaseForm::~TZelBaseForm() {
+  if (FIconImages) FIconImages->RemoveFreeNotification(this);
   if (FJSForm) FJSForm->FirePendingCallback();
   if (!FCreationFailed) RunHandler(OnDestroy);
   if (TZelGUIMainModule* module = MainModule()) module->UnregisterFormInstance(*this);
@@ -94,8 +97,9 @@ std::unique_ptr<TZelBaseJSForm> TZelBaseForm::NewWindowHalf(int windowFlags) {
 }
 
 void TZelBaseForm::LoadDescription() {
-  int flags = 2 + 8;
-  if (FJSForm && FJSForm->FullPage()) flags += 4;
+  int flags = zdfAncestors + zdfWindowOnly;
+  if (FJSForm && FJSForm->FullPage()) flags += zdfFullPage;
+  if (ClassFormPlatform() == 1) flags += zdfTouch;
   FLoading = true;
   try {
     if (!LoadFormDescription(*this, flags, "TZelForm"))
@@ -218,8 +222,68 @@ void TZelBaseForm::RunHandler(const TNotifyEvent& handler) {
     handler(this);
   } catch (const EAbort&) {
   } catch (const std::exception& e) {
-    QueueOrAlert(e.what());
+    ReportError(e);
   }
+}
+
+void TZelBaseForm::ReportError(const std::exception& e) {
+  if (TZelGUIServerModule* server = ServerModule())
+    if (server->HandleException(MainModule(), &e, true, ClassName())) return;
+  QueueOrAlert(e.what());
+}
+
+// --- Icon -----------------------------------------------------------------------------------------
+
+void TZelBaseForm::SetIconImages(TZelComponent* value) {
+  if (value == FIconImages) return;
+  if (FIconImages) FIconImages->RemoveFreeNotification(this);
+  FIconImages = dynamic_cast<IZelImageSource*>(value) ? value : nullptr;
+  if (FIconImages) FIconImages->FreeNotification(this);
+  IconChanged();
+}
+
+void TZelBaseForm::SetIconImageIndex(int value) {
+  if (value < -1) value = -1;
+  if (value == FIconImageIndex) return;
+  FIconImageIndex = value;
+  IconChanged();
+}
+
+std::string TZelBaseForm::IconURL() const {
+  if (auto* images = dynamic_cast<IZelImageSource*>(FIconImages); images && FIconImageIndex >= 0)
+    return images->GetImageURL(FIconImageIndex);
+  return !FIcon.Url().empty() ? FIcon.Url() : FIcon.Picture();
+}
+
+void TZelBaseForm::IconChanged() {
+  if (FJSForm) FJSForm->IconChanged();
+}
+
+void TZelBaseForm::Notification(TComponent* component, TOperation operation) {
+  TZelCustomContainerPanel::Notification(component, operation);
+  if (operation == opRemove && component == FIconImages) FIconImages = nullptr;
+}
+
+void TZelBaseForm::SetParent(TControl* parent) {
+  if (parent && !dynamic_cast<TZelContainer*>(parent))
+    throw EZelComponentError("Form parent must be TZelContainer, TZelFrame or TZelBaseForm");
+  if (parent == this) throw EZelComponentError("Error: Self can not be parent");
+  // The form panel stays in its window; the window moves.
+  if (FJSForm) FJSForm->SetParent(parent);
+}
+
+TControl* TZelBaseForm::WindowParent() const { return FJSForm ? FJSForm->Parent() : nullptr; }
+
+bool TZelBaseForm::ConfinedToMainForm() const {
+  TZelGUIMainModule* module = MainModule();
+  TZelBaseForm* main = module ? module->MainFormInstance() : nullptr;
+  return FJSForm && FJSForm->FormStyle() == fsMDIChild && main && main != this && main->FormStyle() == fsMDIForm &&
+         !main->JSForm().FullPage();
+}
+
+TExtObject* TZelBaseForm::MaskTargetObject() const {
+  if (!FJSForm) return JSComponent();
+  return FJSForm->FullPage() ? FJSForm->FormPanel() : FJSForm->Window();
 }
 
 // --- TZelIntermForm, TZelForm ---------------------------------------------------------------------
@@ -261,6 +325,9 @@ const TClassInfo& TZelForm::StaticClassInfo() {
           .Object("NavigateKeys", &TZelForm::NavigateKeys)
           .Object("MonitoredKeys", &TZelForm::MonitoredKeys)
           .Component<TZelControl>("ActiveControl", &TZelForm::ActiveControl, &TZelForm::SetActiveControl)
+          .Object("Icon", &TZelForm::Icon)
+          .Component<TZelComponent>("IconImages", &TZelForm::IconImages, &TZelForm::SetIconImages)
+          .Integer("IconImageIndex", &TZelForm::IconImageIndex, &TZelForm::SetIconImageIndex, -1)
           .Integer("ClientWidth", &TZelForm::ClientWidth, &TZelForm::SetClientWidth, std::nullopt)
           .Integer("ClientHeight", &TZelForm::ClientHeight, &TZelForm::SetClientHeight, std::nullopt)
           .Event("OnCreate", &TZelForm::OnCreate)

@@ -7,6 +7,7 @@
 // -> the application's form classes, each loading its stored description on construction.
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -134,9 +135,35 @@ class TZelBaseForm : public TZelCustomContainerPanel, public IZelOwnerForm {
   void TabOrderChanged() override { MarkTabOrderDirty(); }
   const std::string& PostedValues() const { return FPostedValues; }
 
-  // Runs an application handler: an exception goes to the queue-or-alert path; the silent abort of
-  // a blocking call that cannot wait ends the handler without a message.
+  // Runs an application handler: an exception goes to ReportError; the silent abort of a blocking
+  // call that cannot wait ends the handler without a message.
   void RunHandler(const TNotifyEvent& handler);
+  // An application handler failed: the server module's exception handler sees it first (sender:
+  // the main module; it is logged); when that does not handle it, the message is shown with
+  // queue-or-alert.
+  void ReportError(const std::exception& e);
+
+  // The window's icon (16 x 16): a picture URL, or an image of an image list (Images, ImageIndex;
+  // an image list wins when both are set). Sent with the first show, and at once afterwards.
+  TZelPicture& Icon() { return FIcon; }
+  TZelComponent* IconImages() const { return FIconImages; }
+  void SetIconImages(TZelComponent* value);
+  int IconImageIndex() const { return FIconImageIndex; }
+  void SetIconImageIndex(int value);
+  // The URL the window header shows; empty: none.
+  std::string IconURL() const;
+
+  // Places the form's window into a container (a panel of another form, or another form); nullptr
+  // takes it out again. Anything but a container fails with "Form parent must be TZelContainer,
+  // TZelFrame or TZelBaseForm".
+  void SetParent(TControl* parent) override;
+  TControl* WindowParent() const;
+
+  // The window of a form confined to its main form: an fsMDIChild form while the main form is an
+  // fsMDIForm (in window mode).
+  bool ConfinedToMainForm() const;
+  // A form's load mask covers its window (the form panel in full-page mode).
+  TExtObject* MaskTargetObject() const override;
 
  protected:
   // Makes the window half (TZelForm: a TZelJSForm).
@@ -144,7 +171,8 @@ class TZelBaseForm : public TZelCustomContainerPanel, public IZelOwnerForm {
   // Whether AfterConstruction loads a stored description: every class but a plain TZelBaseForm;
   // a form class that builds its controls in code answers false.
   virtual bool LoadsDescription() const { return ClassInfo().Name() != "TZelBaseForm"; }
-  // Loads the stored description of this object's class (flags 2 + 8, + 4 in full-page mode).
+  // Loads the stored description of this object's class (flags 2 + 8, + 4 in full-page mode, +
+  // 0x20 for a touch form).
   // "Resource <class> not found" without one.
   void LoadDescription();
   // The rules after OnClose: login form with OK -> the main form; main form with a login form ->
@@ -154,8 +182,14 @@ class TZelBaseForm : public TZelCustomContainerPanel, public IZelOwnerForm {
 
  private:
   friend class TZelBaseJSForm;
+  void Notification(TComponent* component, TOperation operation) override;
+  void IconChanged();
+
   TZelGUIMainModule* FMainModule = nullptr;
   TZelBaseJSForm* FJSForm = nullptr;  // owned through the component tree (owner: this form)
+  TZelPicture FIcon;
+  TZelComponent* FIconImages = nullptr;
+  int FIconImageIndex = -1;
   int FWindowFlags = 0;
   bool FCreationFailed = false;
   bool FLoading = false;

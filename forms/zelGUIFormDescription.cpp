@@ -1,15 +1,25 @@
 #include "forms/zelGUIFormDescription.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <mutex>
 #include <utility>
 
 #include "forms/zelGUIMainModule.h"
 #include "platform/components/Description.h"
+#include "server/zelGUIServer.h"
 
 namespace zel {
 
 namespace {
+
+std::atomic<bool> gConvertedOnce{false};
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
 
 std::map<std::string, TZelStoredDescription, std::less<>>& Store() {
   static std::map<std::string, TZelStoredDescription, std::less<>> store;
@@ -215,8 +225,23 @@ std::string ConvertFormText(std::string& text, int flags, bool first, const TZel
   const int frameWidth = frameless ? 0 : 2 * theme.WindowBorderWidth;
   const int insertAt = firstChild >= 0 ? firstChild : (lastEnd >= 0 ? lastEnd : static_cast<int>(lines.size()));
   std::vector<TLine> inserted;
+  // Touch forms: a title band when the title shows, a scrolling form at least ScrollHeight high, a
+  // border around a form with neither title, docking nor scrolling.
+  const bool touch = (flags & zdfTouch) && !frameless;
+  const bool touchTitle = rootProps.count("ShowTitle") == 0 || Lower(rootProps["ShowTitle"]) != "false";
+  const bool touchScroll = Lower(rootProps["Scrollable"]) == "true";
+  const std::string docked = rootProps.count("Docked") ? rootProps["Docked"] : std::string();
+  const bool touchDocked = !docked.empty() && docked != "''" && docked != "dkNone";
+  const int touchBorder = touchTitle || touchDocked || touchScroll ? 0 : 2 * theme.MobileBorderWidth;
   if (rootProps.count("ClientHeight")) {
-    int height = ToInt(rootProps, "ClientHeight", 0) - ToInt(rootProps, "HeaderHeight", 0) + frameHeight;
+    int height;
+    if (touch) {
+      height = ToInt(rootProps, "ClientHeight", 0) + (touchTitle ? theme.MobileBandHeight : 0);
+      if (touchScroll) height = std::max(height, ToInt(rootProps, "ScrollHeight", 0));
+      height += touchBorder;
+    } else {
+      height = ToInt(rootProps, "ClientHeight", 0) - ToInt(rootProps, "HeaderHeight", 0) + frameHeight;
+    }
     if (hasMenu) height += theme.MenuBandHeight;
     rootProps["Height"] = std::to_string(height);
     if (heightLine >= 0)
@@ -225,7 +250,7 @@ std::string ConvertFormText(std::string& text, int flags, bool first, const TZel
       inserted.push_back({"  Height = " + rootProps["Height"], 0});
   }
   if (rootProps.count("ClientWidth")) {
-    rootProps["Width"] = std::to_string(ToInt(rootProps, "ClientWidth", 0) + frameWidth);
+    rootProps["Width"] = std::to_string(ToInt(rootProps, "ClientWidth", 0) + (touch ? touchBorder : frameWidth));
     if (widthLine >= 0)
       lines[widthLine].Text = "  Width = " + rootProps["Width"];
     else
@@ -271,7 +296,15 @@ bool LoadFormDescription(TComponent& object, int flags, std::string_view stopCla
     if (!module) module = TZelGUIMainModule::Current();
     if (module) options.Theme = module->ThemeProps();
     options.LineMap = &lineMap;
-    ConvertFormText(text, flags, first, options);
+    {
+      // The process's first conversion runs under the server module's lock, so that the first
+      // sessions of a fresh server do not meet one another half-way through it.
+      std::unique_lock<TZelCriticalSection> lock;
+      if (TZelGUIServerModule* server = ServerModule(); server && !gConvertedOnce.load())
+        lock = std::unique_lock<TZelCriticalSection>(server->ModuleLock());
+      ConvertFormText(text, flags, first, options);
+      gConvertedOnce = true;
+    }
     first = false;
     try {
       LoadFromDescription(object, text);

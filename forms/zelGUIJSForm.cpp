@@ -10,6 +10,7 @@
 #include "platform/components/ClassBuilder.h"
 #include "platform/core/Abort.h"
 #include "platform/core/StrUtils.h"
+#include "server/zelGUIServer.h"
 #include "session/zelGUIApplication.h"
 #include "session/zelGUISession.h"
 
@@ -43,6 +44,9 @@ TZelBaseJSForm::TZelBaseJSForm(TComponent* owner, int windowFlags)
   SetVisible(false);
   SetBounds(0, 0, 320, 240);
   if (TZelGUIMainModule* module = FForm->MainModule()) FStackBase = module->TakeWindowStackBase();
+  // The main form fills the page instead of showing a window when the server says so.
+  if (TZelGUIServerModule* server = ServerModule(); server && (windowFlags & zwfMainForm))
+    FFullPage = server->MainFormDisplayMode() == mfPage;
   CreateClientObjects();
 }
 
@@ -162,9 +166,12 @@ void TZelBaseJSForm::ShowStep(bool modal) {
     CurrentSession()->JSCode("_axy_(" + JSNameOf(window) + ");");
   }
   const bool first = !FShownOnce;
+  // The form's screen mask covers the window until it is first activated.
+  if (first && FForm->ScreenMask().Enabled()) CurrentSession()->JSCode("_shm_(" + MaskTargetName() + ",false,true);");
   FShownOnce = true;
   if (first && FWindowState == wsMaximized && !FFullPage && window) JSCall("maximize", std::string_view(), window);
   FForm->RunHandler(FForm->OnShow);
+  if (first) SendIcon();
   if (first && FScriptChanged) {
     FScriptChanged = false;
     std::string code;
@@ -205,7 +212,7 @@ void TZelBaseJSForm::Close() {
         FForm->OnClose(FForm, action);
       } catch (const EAbort&) {
       } catch (const std::exception& e) {
-        QueueOrAlert(e.what());
+        FForm->ReportError(e);
       }
     }
     if (action != caNone) FForm->CloseRules();
@@ -286,6 +293,8 @@ void TZelBaseJSForm::RenderWindow() {
         SetBounds((app->ScreenWidth() - Width()) / 2, (app->ScreenHeight() - Height()) / 2, Width(), Height());
     }
     RenderBorder();
+    RenderConfinement();
+    RenderPlacement();
     if (FForm->EffectiveAlignment() == zelAlignmentServer) {
       JSAddEvent("resize", {"this", "%0.nm", "w", "%1", "h", "%2"}, nullptr,
                  E::Of<&TZelBaseJSForm::EvResize>(this), window);
@@ -355,6 +364,7 @@ void TZelBaseJSForm::RenderViewport() {
   } else {
     JSConfig("layout", {std::string("border")}, viewport);
     JSConfig("autoScroll", {true}, viewport);
+    JSConfig("style", {PageBackgroundStyle()}, viewport);
   }
   session->JSCode("zelVars._vport=" + JSNameOf(viewport) + ";");
   session->JSCode("Ext.util.Format.decimalSeparator=\".\";");
@@ -363,6 +373,48 @@ void TZelBaseJSForm::RenderViewport() {
   JSAddEvent("resize", {"this", "%0.nm", "w", "%1", "h", "%2"}, nullptr, E::Of<&TZelBaseJSForm::EvViewportResize>(this),
              viewport);
 }
+
+// The page behind the windows: the server's background colour and the main module's picture.
+std::string TZelBaseJSForm::PageBackgroundStyle() const {
+  TZelGUIServerModule* server = ServerModule();
+  std::string style = "background:" + ColorToCSS(server ? server->BGColor() : clWhite) + ";";
+  TZelGUIMainModule* module = FForm->MainModule();
+  if (const std::string url = module ? module->BackgroundURL() : std::string(); !url.empty())
+    style += "background-image: url(" + url + ")";
+  return style;
+}
+
+// An fsMDIChild window of an fsMDIForm main form stays inside the main form's client area.
+void TZelBaseJSForm::RenderConfinement() {
+  if (!FForm->ConfinedToMainForm()) return;
+  TZelBaseForm* main = FForm->MainModule()->MainFormInstance();
+  TExtObject* window = Window();
+  JSConfig("constrain", {true}, window);
+  JSConfig("constrainTo", std::string_view(JSNameOf(main->JSForm().FormPanel()) + ".getEl()"), window);
+  JSCall("add", {window}, main->JSForm().Window());
+}
+
+// A window placed into a container (the form's SetParent): a container laying its children out
+// on the client takes it into its layout, and it becomes the active form when shown.
+void TZelBaseJSForm::RenderPlacement() {
+  auto* parent = dynamic_cast<TZelContainer*>(Parent());
+  if (!parent || parent->EffectiveAlignment() != zelAlignmentClient) return;
+  TExtObject* window = Window();
+  JSConfig("floating", {false}, window);
+  JSAddListener("show", JSFunction("P0", "_saf_(P0);"), window);
+}
+
+void TZelBaseJSForm::IconChanged() {
+  if (FShownOnce) SendIcon();
+}
+
+void TZelBaseJSForm::SendIcon() {
+  if (FFullPage || !IsWeb() || !Window() || !CurrentSession()) return;
+  const std::string url = FForm->IconURL();
+  if (!url.empty()) JSCall("setIcon", {url}, Window());
+}
+
+std::string TZelBaseJSForm::MaskTargetName() const { return JSNameOf(FForm->MaskTargetObject()); }
 
 std::string TZelBaseJSForm::DocumentKeyObject() const {
   TZelGUIMainModule* module = FForm->MainModule();
@@ -441,8 +493,18 @@ void TZelBaseJSForm::HandleAjaxEvent(TExtObject* object, const std::string& even
   TZelContainer::HandleAjaxEvent(object, eventName);
 }
 
-// The browser left the page: the session times out now.
+// The browser left the page: the main module hears of it, then the session times out now (also
+// when its handler fails).
 void TZelBaseJSForm::BrowserClosed() {
+  TZelGUIMainModule* module = FForm->MainModule();
+  if (module && module->OnBrowserClose) {
+    try {
+      module->OnBrowserClose(module);
+    } catch (const EAbort&) {
+    } catch (const std::exception& e) {
+      FForm->ReportError(e);
+    }
+  }
   if (auto* session = dynamic_cast<TZelGUISession*>(CurrentSession())) session->ExpireIn(0);
 }
 
@@ -465,6 +527,7 @@ void TZelBaseJSForm::Activate() {
     FActivatedOnce = true;
     if (auto* control = dynamic_cast<TZelControl*>(FActiveControl); control && control->JSComponent())
       JSCall("focus", std::string_view(), control->JSComponent());
+    if (FForm->ScreenMask().Enabled()) CurrentSession()->JSCode("_hde_(" + MaskTargetName() + ",true);");
     if ((FWindowFlags & zwfMainForm) && FViewport)
       CurrentSession()->JSCode("ajaxRequest(" + JSNameOf(FViewport) + ",\"resize\",[\"w=\"+" + JSNameOf(FViewport) +
                                ".getWidth(),\"h=\"+" + JSNameOf(FViewport) + ".getHeight()]);");

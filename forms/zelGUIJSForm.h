@@ -112,6 +112,9 @@ class TZelBaseJSForm : public TZelContainer {
   // Fires the pending callback once (the close path and the destruction call it).
   void FirePendingCallback();
 
+  // The form's icon changed: a window shown before shows the new one at once.
+  void IconChanged();
+
   // A message shown with alert(): queued until the first render, emitted at once afterwards.
   void QueueOrAlert(const std::string& message);
 
@@ -155,6 +158,8 @@ class TZelBaseJSForm : public TZelContainer {
   // form sees every one of them.
   void HandleAjaxEvent(TExtObject* object, const std::string& eventName) override;
   bool CanHandleEvent(const std::string& eventName) const override;
+  // The window may be placed into a container of another form (TZelBaseForm::SetParent).
+  bool PlacedAnywhere() const override { return true; }
   void DoAjaxEvent(const std::string& eventName, TZelStrings& params) override;
 
  protected:
@@ -168,6 +173,12 @@ class TZelBaseJSForm : public TZelContainer {
   void RenderBorder();
   void RenderViewport();
   void RenderKeys();
+  void RenderConfinement();
+  void RenderPlacement();
+  std::string PageBackgroundStyle() const;
+  void SendIcon();
+  // The client object the form's screen mask covers: the window, or the form panel in full page.
+  std::string MaskTargetName() const;
   void ShowStep(bool modal);
   void Activate();
   std::string DocumentKeyObject() const;

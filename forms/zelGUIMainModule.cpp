@@ -28,6 +28,33 @@ TZelGUIMainModule::TZelGUIMainModule(TZelGUIApplication* application)
   mainFormClass_ = AppClasses().MainFormClass;
   loginFormClass_ = AppClasses().LoginFormClass;
   Current() = this;
+  CreateSessionModules();
+}
+
+// One instance of every registered data-module class, in registration order, each read from its
+// stored description (references in it resolve within this session).
+void TZelGUIMainModule::CreateSessionModules() {
+  for (const std::string& name : AppClasses().DataModuleClasses) {
+    const TRegisteredClass* registered = FindClass(name);
+    if (!registered) throw EZelComponentError("Data module class " + name + " is not registered");
+    TComponent& made = InsertComponent(registered->Create(this));
+    made.FreeNotification(this);
+    sessionModules_.push_back(&made);
+    if (FindFormDescription(name)) LoadFormDescription(made, zdfAncestors, "TComponent");
+  }
+}
+
+void TZelGUIMainModule::Notification(TComponent* component, TOperation operation) {
+  TComponent::Notification(component, operation);
+  if (operation == opRemove) std::erase(sessionModules_, component);
+}
+
+std::string TZelGUIMainModule::BackgroundURL() const {
+  return !FBackground.Url().empty() ? FBackground.Url() : FBackground.Picture();
+}
+
+std::string TZelGUIMainModule::LoginBackgroundURL() const {
+  return !FLoginBackground.Url().empty() ? FLoginBackground.Url() : FLoginBackground.Picture();
 }
 
 TZelGUIMainModule::~TZelGUIMainModule() {
@@ -55,6 +82,8 @@ const TClassInfo& TZelGUIMainModule::StaticClassInfo() {
           .Object("NavigateKeys", &M::NavigateKeys)
           .Object("MonitoredKeys", &M::MonitoredKeys)
           .Bool("RTL", &M::RTL, &M::SetRTL, false)
+          .Object("Background", &M::Background)
+          .Object("LoginBackground", &M::LoginBackground)
           .Event("OnBeforeLogin", &M::OnBeforeLogin)
           .Event("OnHandleRequest", &M::OnHandleRequest)
           .Event("OnSessionTimeout", &M::OnSessionTimeout)
@@ -255,7 +284,8 @@ TComponent* FindSessionComponent(std::string_view name) {
   if (!module) return nullptr;
   for (TZelBaseForm* form : module->FormInstances())
     if (!form->ComponentState().Contains(csLoading) && SameText(form->Name(), name)) return form;
-  // The session's data modules are the module's components that are not forms.
+  // The session's data modules: the registered ones (SessionModules) and any other non-form
+  // component the application made with the module as owner.
   for (size_t i = 0; i < module->ComponentCount(); ++i) {
     TComponent* c = module->Components(i);
     if (!dynamic_cast<TZelBaseForm*>(c) && SameText(c->Name(), name)) return c;

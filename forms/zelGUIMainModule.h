@@ -95,6 +95,15 @@ class TZelGUIMainModule : public TComponent, public IZelMainModule {
   // The session's theme metrics (the defaults until the server's theme manager gives others).
   const TZelThemeProps& ThemeProps() { return themeProps_; }
   void SetThemeProps(const TZelThemeProps& props) { themeProps_ = props; }
+  // Pictures behind the main form's windows and behind the login form: a URL, or a path the
+  // page can load (e.g. "files/bg.png"). Empty: none.
+  TZelPicture& Background() { return FBackground; }
+  TZelPicture& LoginBackground() { return FLoginBackground; }
+  std::string BackgroundURL() const;
+  std::string LoginBackgroundURL() const override;
+  // The session's data modules: one instance of each registered data-module class (AppClasses()),
+  // made with the module, owned by it and read from their stored descriptions.
+  const std::vector<TComponent*>& SessionModules() const { return sessionModules_; }
   TZelGUIApplication* Application() const { return FApplication; }
   // The session application's remote address, "127.0.0.1" without one.
   std::string RemoteAddress() const;
@@ -157,7 +166,11 @@ class TZelGUIMainModule : public TComponent, public IZelMainModule {
   TZelBrowserOptions browserOptions_;
   TZelThemeProps themeProps_;
 
+ protected:
+  void Notification(TComponent* component, TOperation operation) override;
+
  private:
+  void CreateSessionModules();
   void SetStoredTheme(std::string& stored, const std::string& value, const char* fallback, const char* cookie);
   std::string ReadTheme(const std::string& stored, const char* cookie) const;
 
@@ -176,6 +189,8 @@ class TZelGUIMainModule : public TComponent, public IZelMainModule {
   TExtObject* viewport_ = nullptr;
   TZelNavigateKeys navigateKeys_;
   TZelMonitoredKeys monitoredKeys_;
+  TZelPicture FBackground, FLoginBackground;
+  std::vector<TComponent*> sessionModules_;
 };
 
 // The current session's form or data module of that name (case-insensitive; forms still being
@@ -188,6 +203,14 @@ void InstallSessionLookup();
 // with its application object, and M's stored description is read into it.
 template <class M>
 void RegisterMainModuleClass();
+
+// Registers D (a component class with a stored description, e.g. a data module holding
+// connections) as a data module every session makes (see SessionModules()).
+template <class D>
+void RegisterDataModuleClass() {
+  RegisterClass<D>();
+  RegisterDataModuleClass(D::StaticClassInfo().Name());
+}
 
 }  // namespace zel
 

@@ -1,5 +1,7 @@
 #include "session/zelGUIAppClasses.h"
 
+#include <algorithm>
+
 namespace zel {
 
 TZelAppClasses& AppClasses() {
@@ -11,6 +13,11 @@ void SetMainModuleClass(TMainModuleClass mainModuleClass) { AppClasses().MainMod
 
 void SetMainFormClass(const std::string& formClass, bool isLogin) {
   (isLogin ? AppClasses().LoginFormClass : AppClasses().MainFormClass) = formClass;
+}
+
+void RegisterDataModuleClass(const std::string& moduleClass) {
+  std::vector<std::string>& classes = AppClasses().DataModuleClasses;
+  if (std::find(classes.begin(), classes.end(), moduleClass) == classes.end()) classes.push_back(moduleClass);
 }
 
 }  // namespace zel

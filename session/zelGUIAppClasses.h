@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zel {
 
@@ -50,11 +51,15 @@ struct TZelAppClasses {
   TMainModuleClass MainModuleClass;
   std::string MainFormClass;   // class name of the main form; empty: none registered
   std::string LoginFormClass;  // class name of the login form; empty: none
+  // Data-module classes: every session makes one instance of each, in this order.
+  std::vector<std::string> DataModuleClasses;
 };
 
 TZelAppClasses& AppClasses();
 void SetMainModuleClass(TMainModuleClass mainModuleClass);
 // Files the form class as main form, or as login form when isLogin.
 void SetMainFormClass(const std::string& formClass, bool isLogin = false);
+// Adds a data-module class (a registered component class) that every session instantiates.
+void RegisterDataModuleClass(const std::string& moduleClass);
 
 }  // namespace zel

@@ -1,7 +1,10 @@
 #include "tests/browser_app/TestWindowForm.h"
 
+#include <chrono>
 #include <string>
+#include <thread>
 
+#include "controls/zelButton.h"
 #include "jsmodel/ExtThread.h"
 #include "platform/components/ClassBuilder.h"
 
@@ -24,6 +27,19 @@ void TTestWindowForm::Build() {
   foot.SetParent(this);
   foot.SetBounds(0, 0, 100, 30);
   foot.SetAlign(alBottom);
+  // "Slow": a handler that takes a while, the window under a load mask meanwhile.
+  auto& slow = NewComponent<TZelButton>(*this);
+  slow.SetName("Slow");
+  slow.SetParent(this);
+  slow.SetCaption("Slow");
+  slow.SetBounds(10, 10, 75, 25);
+  slow.ScreenMask().SetEnabled(true);
+  slow.ScreenMask().SetMessage("Working...");
+  slow.ScreenMask().SetTarget(this);
+  slow.SetOnClick([](TComponent*) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kSlowHandlerMs));
+    if (TExtThread* session = CurrentSession()) session->JSCode("zelSlowDone=true;");
+  });
   OnShow = [this](TComponent*) { PublishBounds(); };
   OnAjaxEvent = [this](TComponent*, const std::string&, TZelStrings&) { PublishBounds(); };
   OnDestroy = [](TComponent*) {

@@ -126,6 +126,170 @@ TEST_F(ControlsTest, ButtonClickHandsItsModalResultToTheForm) {
   EXPECT_EQ(form->FindComponent("Gone"), nullptr);
 }
 
+TEST_F(ControlsTest, AButtonFollowsItsActionAndRunsItsOnExecute) {
+  auto& action = NewComponent<TZelAction>(*form);
+  action.SetName("SaveAction");
+  action.SetCaption("&Save");
+  std::vector<std::string> log;
+  action.OnExecute = [&](TComponent* sender) { log.push_back(sender == &action ? "execute" : "wrong sender"); };
+  auto& linked = Add<TZelButton>("Linked", form);
+  linked.SetAction(&action);  // no OnClick: the action alone brings the click listener
+  auto& own = Add<TZelButton>("Own", form);
+  own.SetAction(&action);
+  own.OnClick = [&](TComponent*) { log.push_back("own click"); };
+  EXPECT_EQ(linked.Caption(), "&Save");
+  const std::string first = Render();
+  EXPECT_NE(first.find(Obj(linked) + "=new Ext.button.Button({id:\"" + Obj(linked) + "_id\",text:\"Save\""),
+            std::string::npos)
+      << first;
+  EXPECT_NE(first.find(Obj(linked) + ".on(\"click\""), std::string::npos) << first;
+
+  // Every change of the action shows on each button at once.
+  NextEvent({"this=x"});
+  action.SetCaption("Store");
+  action.SetEnabled(false);
+  const std::string changed = Render();
+  for (const TZelButton* b : {&linked, &own}) {
+    EXPECT_NE(changed.find(Obj(*b) + ".setText(\"Store\");"), std::string::npos) << changed;
+    EXPECT_NE(changed.find(Obj(*b) + ".setDisabled(true)"), std::string::npos) << changed;
+    EXPECT_FALSE(b->Enabled());
+  }
+
+  // A click runs the action (a disabled one does nothing); a button's own OnClick wins.
+  action.SetEnabled(true);
+  NextEvent({"this=x"});
+  auto click = [](TZelButton& b) { b.JSComponent()->FHandleEventIntercept(b.JSComponent(), "click"); };
+  click(linked);
+  click(own);
+  EXPECT_EQ(log, (std::vector<std::string>{"execute", "own click"}));
+  action.SetEnabled(false);
+  linked.SetEnabled(true);  // a stray click while the action is off
+  click(linked);
+  EXPECT_EQ(log.size(), 2u);
+
+  // The action goes: the buttons keep what they show and forget it; the listener of the button
+  // without handlers goes with it.
+  NextEvent({"this=x"});
+  FreeComponent(&action);
+  EXPECT_EQ(linked.Action(), nullptr);
+  EXPECT_EQ(own.Action(), nullptr);
+  EXPECT_EQ(linked.Caption(), "Store");
+  const std::string after = Render();
+  EXPECT_NE(after.find(Obj(linked) + ".un(\"click\""), std::string::npos) << after;
+  EXPECT_EQ(after.find(Obj(own) + ".un(\"click\""), std::string::npos) << after;
+}
+
+TEST_F(ControlsTest, AButtonsScreenMaskGoesToItsClientObjectAndFollowsChanges) {
+  auto& plain = Add<TZelButton>("Plain", form);
+  plain.ScreenMask().SetEnabled(true);
+  auto& save = Add<TZelButton>("Save", form);
+  save.ScreenMask().SetEnabled(true);
+  save.ScreenMask().SetMessage("Saving...");
+  save.ScreenMask().SetTarget(form);
+  save.ScreenMask().SetColor(clRed);
+  save.ScreenMask().SetOpacity(1.5);
+  EXPECT_EQ(save.ScreenMask().Opacity(), 1.0);
+  auto& off = Add<TZelButton>("Off", form);
+  off.ScreenMask().SetMessage("never");
+  const std::string first = Render();
+  // All defaults but Enabled: no message, no attributes, the button itself covered.
+  EXPECT_NE(first.find(Obj(plain) + ".zelMask={ldMask:true,maskWaitData:false,maskUseMsg:true};" + Obj(plain) +
+                       ".zelMask.targetObj=null;"),
+            std::string::npos)
+      << first;
+  EXPECT_NE(first.find(Obj(save) + ".zelMask={ldMask:true,maskMsg:\"Saving...\",maskWaitData:false,maskUseMsg:true,"
+                                   "maskAttribs:{color:\"#FF0000\",opacity:1}};" +
+                       Obj(save) + ".zelMask.targetObj=" + Obj(*form) + ";"),
+            std::string::npos)
+      << first;
+  EXPECT_EQ(first.find(Obj(off) + ".zelMask"), std::string::npos) << first;
+
+  // After the render each change goes alone; colour and opacity wait for the next full emission.
+  NextEvent();
+  save.ScreenMask().SetMessage("Wait");
+  save.ScreenMask().SetWaitData(true);
+  save.ScreenMask().SetColor(clBlue);
+  save.ScreenMask().SetOpacity(-1);
+  EXPECT_EQ(save.ScreenMask().Opacity(), 0.0);
+  save.ScreenMask().SetTarget(nullptr);
+  EXPECT_EQ(Render(), Obj(save) + ".zelMask.maskMsg=\"Wait\";" + Obj(save) + ".zelMask.maskWaitData=true;" + Obj(save) +
+                          ".zelMask.targetObj=undefined;");
+  NextEvent();
+  save.ScreenMask().SetEnabled(false);
+  EXPECT_EQ(Render(), Obj(save) + ".zelMask.ldMask=false;");
+  NextEvent();
+  save.ScreenMask().SetEnabled(true);
+  EXPECT_NE(Render().find("maskAttribs:{color:\"#0000FF\",opacity:0}"), std::string::npos);
+
+  // Server code shows and hides a mask itself.
+  NextEvent();
+  save.ScreenMask().ShowMask("Please wait");
+  save.ScreenMask().HideMask();
+  EXPECT_EQ(Render(), Obj(save) + ".showMask(\"Please wait\");" + Obj(save) + ".hideMask();");
+
+  // A target that goes is forgotten.
+  auto& panel = Add<TZelPanel>("Cover", form);
+  plain.ScreenMask().SetTarget(&panel);
+  FreeComponent(&panel);
+  EXPECT_EQ(plain.ScreenMask().Target(), nullptr);
+}
+
+TEST_F(ControlsTest, AScreenMaskIsReadFromADescription) {
+  auto& b = Add<TZelButton>("Masked", form);
+  LoadFromDescription(b,
+                      "object Masked: TZelButton\n"
+                      "  ScreenMask.Enabled = True\n"
+                      "  ScreenMask.Message = 'Loading'\n"
+                      "  ScreenMask.Opacity = 0.25\n"
+                      "end\n");
+  EXPECT_TRUE(b.ScreenMask().Enabled());
+  EXPECT_EQ(b.ScreenMask().Message(), "Loading");
+  EXPECT_DOUBLE_EQ(b.ScreenMask().Opacity(), 0.25);
+}
+
+TEST_F(ControlsTest, AScreenMaskComponentSwitchesTheMaskOfItsAttachedControl) {
+  RegisterStandardControls();
+  TComponent holder;
+  auto& f = NewComponent<TZelRenderRoot>(holder);
+  f.SetName("Form1");
+  LoadFromDescription(f,
+                      "object Form1: TZelRenderRoot\n"
+                      "  object Login: TZelButton\n"
+                      "  end\n"
+                      "  object Box: TZelPanel\n"
+                      "  end\n"
+                      "  object LoginMask: TZelScreenMask\n"
+                      "    AttachedControl = Login\n"
+                      "    DisplayMessage = 'Checking...'\n"
+                      "    TargetControl = Box\n"
+                      "  end\n"
+                      "end\n");
+  auto* login = dynamic_cast<TZelButton*>(f.FindComponent("Login"));
+  auto* box = dynamic_cast<TZelPanel*>(f.FindComponent("Box"));
+  auto* mask = dynamic_cast<TZelScreenMask*>(f.FindComponent("LoginMask"));
+  ASSERT_TRUE(login && box && mask);
+  EXPECT_TRUE(login->ScreenMask().Enabled());
+  EXPECT_EQ(login->ScreenMask().Message(), "Checking...");
+  EXPECT_EQ(login->ScreenMask().Target(), box);
+  RenderForm(f);
+  const std::string first = session.CleanResponse();
+  EXPECT_NE(first.find(Obj(*login) + ".zelMask={ldMask:true,maskMsg:\"Checking...\""), std::string::npos) << first;
+  EXPECT_NE(first.find(Obj(*login) + ".zelMask.targetObj=" + Obj(*box) + ";"), std::string::npos) << first;
+
+  // Later changes go to the attached control's mask.
+  session.Response.Clear();
+  mask->SetDisplayMessage("Again");
+  mask->SetEnabled(false);
+  EXPECT_EQ(session.CleanResponse(),
+            Obj(*login) + ".zelMask.maskMsg=\"Again\";" + Obj(*login) + ".zelMask.ldMask=false;");
+  // Controls that go are forgotten.
+  FreeComponent(box);
+  EXPECT_EQ(mask->TargetControl(), nullptr);
+  FreeComponent(login);
+  EXPECT_EQ(mask->AttachedControl(), nullptr);
+  mask->SetEnabled(true);  // nothing attached: nothing happens
+}
+
 // --------------------------------------------------------------------------------------- labels
 
 TEST_F(ControlsTest, LabelTextPlainOrHTMLAndAlignment) {
@@ -247,6 +411,9 @@ TEST_F(ControlsTest, ADescriptionUsingEveryClassReads) {
     Height = 24
     ImageFormat = ifPNG
   end
+  object CloseAction: TZelAction
+    Caption = 'Close'
+  end
   object ZelPanel1: TZelPanel
     Left = 32
     Top = 24
@@ -281,6 +448,11 @@ TEST_F(ControlsTest, ADescriptionUsingEveryClassReads) {
     Font.Style = [fsBold]
     TextConversion = txtHTML
   end
+  object ZelButton2: TZelButton
+    Action = CloseAction
+    ScreenMask.Enabled = True
+    ScreenMask.Target = ZelPanel1
+  end
   object ZelGroupBox1: TZelGroupBox
     Caption = 'Group'
     object ZelSimplePanel1: TZelSimplePanel
@@ -304,6 +476,11 @@ end
   EXPECT_EQ(button->Parent(), panel);
   EXPECT_EQ(panel->CollapseDirection(), cdLeft);
   EXPECT_EQ(list->ImageFormat(), ifPNG);
+  auto* closer = dynamic_cast<TZelButton*>(f.FindComponent("ZelButton2"));
+  ASSERT_NE(closer, nullptr);
+  EXPECT_EQ(closer->Action(), f.FindComponent("CloseAction"));
+  EXPECT_EQ(closer->Caption(), "Close");
+  EXPECT_EQ(closer->ScreenMask().Target(), panel);
   RenderForm(f);
   const std::string out = session.CleanResponse();
   test::ExpectValidJS(out);

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "components/zelGUIRenderRoot.h"
@@ -179,6 +181,25 @@ TEST_F(ImageListTest, AListOfItsOwnNamesFilesByIndexInItsOwnFolder) {
   EXPECT_TRUE(fs::exists(folder + "0.ico"));
   EXPECT_TRUE(fs::exists(folder + "1.ico"));
   EXPECT_EQ(list.GetImageURL(1), list.CacheURL() + "1.ico");
+}
+
+TEST_F(ImageListTest, AListOfItsOwnTakesItsFolderAlongWhenItGoesSharedFilesStay) {
+  TComponent owner;
+  auto& own = NewComponent<TZelImageList>(owner);
+  own.SetShared(false);
+  own.AddIcon(TinyIcon(3));
+  auto& shared = NewComponent<TZelImageList>(owner);
+  shared.AddIcon(TinyIcon(4));
+  const std::string folder = own.CachePath();
+  const std::string sharedFile = module_->ResourceCachePath() + ContentName(TinyIcon(4)) + ".ico";
+  ASSERT_TRUE(fs::exists(folder + "0.ico"));
+  ASSERT_TRUE(fs::exists(sharedFile));
+  FreeComponent(&own);
+  FreeComponent(&shared);
+  // The cache eraser removes the folder in the background.
+  for (int i = 0; i < 1000 && fs::exists(folder); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(fs::exists(folder)) << folder;
+  EXPECT_TRUE(fs::exists(sharedFile));  // other sessions may show it
 }
 
 TEST_F(ImageListTest, PNGFormatWritesThePNGOnFirstRequestAndReusesIt) {
