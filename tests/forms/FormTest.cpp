@@ -200,7 +200,7 @@ TEST_F(FormTest, EveryInstanceIsReadFromTheDescriptionFiledLast) {
     EXPECT_EQ(form.Log, "create;") << round;
     auto* save = dynamic_cast<TZelControl*>(form.FindComponent("Save"));
     ASSERT_NE(save, nullptr) << round;
-    EXPECT_EQ(save->Top(), 276) << round;
+    EXPECT_EQ(save->Height(), 24) << round;
     FreeComponent(&form);
   }
   std::string invoices = kOrderForm;
