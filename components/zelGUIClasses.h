@@ -57,6 +57,9 @@ class IZelCoreNotify {
   virtual void RenderFinish() = 0;
   // 8. The session's current request is an Ajax request.
   virtual bool IsAjaxRequest() const = 0;
+  // The form this component is (a form or a render root), else nullptr. The render loops ask it of
+  // every component in every phase, where a cross-cast would cost much more than a virtual call.
+  virtual IZelOwnerForm* AsOwnerForm() { return nullptr; }
 
  protected:
   ~IZelCoreNotify() = default;

@@ -255,12 +255,12 @@ void TZelContainer::ForEachRendered(const char* phase, const std::function<void(
   // By index over the owner's list: a phase may create components (appended, so visited too) or
   // free some. The index advances past a component only while it still holds it.
   const TComponent* source = FFrameOwner ? FFrameOwner : this;
-  const auto* self = dynamic_cast<const IZelOwnerForm*>(this);
+  const IZelOwnerForm* self = AsOwnerForm();
   size_t i = 0;
   while (i < source->ComponentCount()) {
     TComponent* c = source->Components(i);
     auto* notify = c == this ? nullptr : dynamic_cast<IZelCoreNotify*>(c);
-    auto* form = dynamic_cast<IZelOwnerForm*>(c);
+    IZelOwnerForm* form = notify ? notify->AsOwnerForm() : nullptr;
     if (notify && !(form && form != self && form->IsJSForm())) {
       try {
         call(*notify);

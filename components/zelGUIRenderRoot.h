@@ -24,6 +24,7 @@ class TZelRenderRoot : public TZelCustomContainerPanel, public IZelOwnerForm {
   static const TClassInfo& StaticClassInfo();
   const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
+  IZelOwnerForm* AsOwnerForm() override { return this; }
   // IZelOwnerForm
   std::string FormName() const override { return Name(); }
   TExtObject* FormWindowObject() const override { return JSComponent(); }

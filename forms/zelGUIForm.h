@@ -126,6 +126,7 @@ class TZelBaseForm : public TZelCustomContainerPanel, public IZelOwnerForm {
   TKeyEvent OnKeyDown, OnKeyUp;
   TKeyPressEvent OnKeyPress;
 
+  IZelOwnerForm* AsOwnerForm() override { return this; }
   // --- IZelOwnerForm
   std::string FormName() const override { return Name(); }
   TExtObject* FormWindowObject() const override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -24,6 +25,53 @@ std::string Lower(std::string s) {
 std::map<std::string, TZelStoredDescription, std::less<>>& Store() {
   static std::map<std::string, TZelStoredDescription, std::less<>> store;
   return store;
+}
+
+// A stored description converted for one kind of use and parsed: what every instance of a form
+// class is read from, so that the text is converted and parsed once per class instead of once per
+// session. lineMap leads from a line of the converted text to the stored one.
+struct TParsedDescription {
+  TDescObject Tree;
+  std::vector<int> LineMap;
+};
+
+// Parsed descriptions by class, conversion flags and the theme metrics the conversion used. Sessions
+// create forms on their own threads, hence the lock; an entry never changes once made, and
+// registering a description empties the cache (a test may file a new text under the same class).
+class TParsedDescriptions {
+ public:
+  std::shared_ptr<const TParsedDescription> Find(const std::string& key) {
+    std::lock_guard guard(lock_);
+    auto it = entries_.find(key);
+    return it == entries_.end() ? nullptr : it->second;
+  }
+  void Add(const std::string& key, std::shared_ptr<const TParsedDescription> parsed) {
+    std::lock_guard guard(lock_);
+    entries_.emplace(key, std::move(parsed));
+  }
+  void Clear() {
+    std::lock_guard guard(lock_);
+    entries_.clear();
+  }
+
+ private:
+  std::mutex lock_;
+  std::map<std::string, std::shared_ptr<const TParsedDescription>, std::less<>> entries_;
+};
+
+TParsedDescriptions& ParsedDescriptions() {
+  static TParsedDescriptions cache;
+  return cache;
+}
+
+// What a conversion depends on besides the text: the class (the properties it knows), the flags,
+// whether it is the first of an ancestor chain, and the window metrics of the theme.
+std::string ParsedKey(std::string_view className, int flags, bool first, const TZelThemeProps& theme) {
+  std::string key(className);
+  for (int value : {flags, first ? 1 : 0, theme.WindowHeaderHeight, theme.WindowBottomBorder, theme.WindowBorderWidth,
+                    theme.MenuBandHeight})
+    key += ' ' + std::to_string(value);
+  return key;
 }
 
 std::string Trim(std::string_view s) {
@@ -99,10 +147,12 @@ void RegisterStoredDescription(std::string_view text, std::string sourceFile) {
   }
   if (className.empty()) throw EZelReadError(lineNo, sourceFile + ": no root block");
   Store()[className] = TZelStoredDescription{std::string(text), std::move(sourceFile)};
+  ParsedDescriptions().Clear();
 }
 
 void RegisterFormDescription(const std::string& className, const std::string& text) {
   Store()[className] = TZelStoredDescription{text, {}};
+  ParsedDescriptions().Clear();
 }
 
 const TZelStoredDescription* FindStoredDescription(std::string_view className) {
@@ -276,47 +326,77 @@ std::string ConvertFormText(std::string& text, int flags, bool first, const TZel
   return rootName;
 }
 
+namespace {
+
+// An error of the converted text's line as one of the stored text's.
+EZelDescriptionError StoredLineError(const EZelReadError& e, const std::vector<int>& lineMap,
+                                     const TZelStoredDescription& stored, const TComponent& object) {
+  const int converted = e.Line();
+  const int line = converted > 0 && converted <= static_cast<int>(lineMap.size()) && lineMap[converted - 1] > 0
+                       ? lineMap[converted - 1]
+                       : converted;
+  std::string message = e.what();
+  if (message.starts_with("Line ")) message = message.substr(message.find(": ") + 2);
+  const std::string where = stored.SourceFile.empty() ? object.ClassName() : stored.SourceFile;
+  return EZelDescriptionError(line, where, message);
+}
+
+// The stored text converted for object and parsed; a parse error names the stored line.
+std::shared_ptr<const TParsedDescription> ParseStored(const TZelStoredDescription& stored, TComponent& object,
+                                                       int flags, bool first, const TZelThemeProps& theme) {
+  auto parsed = std::make_shared<TParsedDescription>();
+  std::string text = stored.Text;
+  TZelConvertOptions options;
+  options.Known = [&object](std::string_view name) { return object.ClassInfo().FindProperty(name) != nullptr; };
+  options.Theme = theme;
+  options.LineMap = &parsed->LineMap;
+  {
+    // The process's first conversion runs under the server module's lock, so that the first
+    // sessions of a fresh server do not meet one another half-way through it.
+    std::unique_lock<TZelCriticalSection> lock;
+    if (TZelGUIServerModule* server = ServerModule(); server && !gConvertedOnce.load())
+      lock = std::unique_lock<TZelCriticalSection>(server->ModuleLock());
+    ConvertFormText(text, flags, first, options);
+    gConvertedOnce = true;
+  }
+  try {
+    parsed->Tree = ParseDescription(text);
+  } catch (const EZelReadError& e) {
+    throw StoredLineError(e, parsed->LineMap, stored, object);
+  }
+  return parsed;
+}
+
+}  // namespace
+
 bool LoadFormDescription(TComponent& object, int flags, std::string_view stopClass) {
   // Ancestors first: collect the chain below the stop class, then apply from the top.
-  std::vector<const TZelStoredDescription*> chain;
+  std::vector<std::pair<const TClassInfo*, const TZelStoredDescription*>> chain;
   for (const TClassInfo* info = &object.ClassInfo(); info; info = info->Parent()) {
     if (info->Name() == stopClass || info->Name() == "TComponent") break;
-    if (const TZelStoredDescription* stored = FindStoredDescription(info->Name())) chain.push_back(stored);
+    if (const TZelStoredDescription* stored = FindStoredDescription(info->Name())) chain.emplace_back(info, stored);
     if (!(flags & zdfAncestors)) break;
   }
   if (chain.empty()) return false;
+  TZelThemeProps theme;
+  TZelGUIMainModule* module = dynamic_cast<TZelGUIMainModule*>(object.Owner());
+  if (!module) module = TZelGUIMainModule::Current();
+  if (module) theme = module->ThemeProps();
   bool first = true;
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    const TZelStoredDescription& stored = **it;
-    std::string text = stored.Text;
-    std::vector<int> lineMap;
-    TZelConvertOptions options;
-    options.Known = [&object](std::string_view name) { return object.ClassInfo().FindProperty(name) != nullptr; };
-    TZelGUIMainModule* module = dynamic_cast<TZelGUIMainModule*>(object.Owner());
-    if (!module) module = TZelGUIMainModule::Current();
-    if (module) options.Theme = module->ThemeProps();
-    options.LineMap = &lineMap;
-    {
-      // The process's first conversion runs under the server module's lock, so that the first
-      // sessions of a fresh server do not meet one another half-way through it.
-      std::unique_lock<TZelCriticalSection> lock;
-      if (TZelGUIServerModule* server = ServerModule(); server && !gConvertedOnce.load())
-        lock = std::unique_lock<TZelCriticalSection>(server->ModuleLock());
-      ConvertFormText(text, flags, first, options);
-      gConvertedOnce = true;
+    const TZelStoredDescription& stored = *it->second;
+    // Keyed by the object's class too: the conversion drops root properties that class lacks.
+    const std::string key = ParsedKey(object.ClassName() + '/' + std::string(it->first->Name()), flags, first, theme);
+    std::shared_ptr<const TParsedDescription> parsed = ParsedDescriptions().Find(key);
+    if (!parsed) {
+      parsed = ParseStored(stored, object, flags, first, theme);
+      ParsedDescriptions().Add(key, parsed);
     }
     first = false;
     try {
-      LoadFromDescription(object, text);
+      TZelReader(object).Read(parsed->Tree);
     } catch (const EZelReadError& e) {
-      const int converted = e.Line();
-      const int line = converted > 0 && converted <= static_cast<int>(lineMap.size()) && lineMap[converted - 1] > 0
-                           ? lineMap[converted - 1]
-                           : converted;
-      std::string message = e.what();
-      if (message.starts_with("Line ")) message = message.substr(message.find(": ") + 2);
-      const std::string where = stored.SourceFile.empty() ? object.ClassName() : stored.SourceFile;
-      throw EZelDescriptionError(line, where, message);
+      throw StoredLineError(e, parsed->LineMap, stored, object);
     }
   }
   return true;

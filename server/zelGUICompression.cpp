@@ -77,22 +77,48 @@ class TDeflater {
   int level_;
 };
 
+// Idle deflate streams shared by all threads. Each connection runs on a thread of its own, so
+// streams kept per thread were set up again for every connection (about 256 KB each, more than the
+// work of compressing a page) and held for as long as the connection stayed open. A stream is taken
+// out for one compression only; the pool keeps a few, enough for the threads that compress at once
+// on this machine, and frees the ones returned beyond that.
+class TDeflaterPool {
+ public:
+  std::unique_ptr<TDeflater> Take(bool gzip, int level) {
+    {
+      std::lock_guard guard(lock_);
+      auto it = std::find_if(idle_.begin(), idle_.end(), [&](auto& d) { return d->Matches(gzip, level); });
+      if (it != idle_.end()) {
+        std::unique_ptr<TDeflater> stream = std::move(*it);
+        idle_.erase(it);
+        return stream;
+      }
+    }
+    return std::make_unique<TDeflater>(gzip, level);
+  }
+  void Return(std::unique_ptr<TDeflater> stream) {
+    std::lock_guard guard(lock_);
+    if (idle_.size() < kKept) idle_.push_back(std::move(stream));
+  }
+
+ private:
+  static constexpr size_t kKept = 8;
+  std::mutex lock_;
+  std::vector<std::unique_ptr<TDeflater>> idle_;
+};
+
+TDeflaterPool& DeflaterPool() {
+  static TDeflaterPool pool;
+  return pool;
+}
+
 }  // namespace
 
 std::string ZLibCompress(std::string_view input, bool gzip, int level) {
-  // A server uses one level, so a thread holds one or two streams; they go when the thread ends.
-  thread_local std::vector<std::unique_ptr<TDeflater>> streams;
-  auto it = std::find_if(streams.begin(), streams.end(), [&](auto& d) { return d->Matches(gzip, level); });
-  if (it == streams.end()) {
-    streams.push_back(std::make_unique<TDeflater>(gzip, level));
-    it = streams.end() - 1;
-  }
-  try {
-    return (*it)->Compress(input);
-  } catch (...) {
-    streams.erase(it);  // its state after a failure is unknown
-    throw;
-  }
+  std::unique_ptr<TDeflater> stream = DeflaterPool().Take(gzip, level);
+  std::string out = stream->Compress(input);  // a stream that failed is dropped: its state is unknown
+  DeflaterPool().Return(std::move(stream));
+  return out;
 }
 
 int ZLibLevel(TZCompressionLevel level) {

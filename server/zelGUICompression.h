@@ -9,8 +9,9 @@
 //   the totals count every response as if it had been compressed for that request. A file whose
 //   compressed form cannot be kept (the file is larger than the bound, or its compressed form turns
 //   out to be) is sent as it is instead of being compressed whole for every request.
-// - Setting up a zlib stream costs more than compressing a small answer, so each thread keeps its
-//   deflate streams (one per encoding and level, about 256 KB each) and resets them between uses.
+// - Setting up a zlib stream costs more than compressing a small answer, so a small pool shared by
+//   all threads keeps idle deflate streams (about 256 KB each) and resets them between uses; a
+//   connection's thread does not hold one while it waits for the next request.
 #pragma once
 
 #include <cstdint>
@@ -50,7 +51,7 @@ class EZelCompressionError : public std::runtime_error {
 };
 
 // Compresses the whole input as a gzip stream (gzip) or a zlib stream (deflate) at a zlib level,
-// reusing the calling thread's stream for that encoding and level.
+// with an idle stream of that encoding and level from the shared pool.
 std::string ZLibCompress(std::string_view input, bool gzip, int level);
 
 // What the browser accepts, from its Accept-Encoding header (quality values are not interpreted).

@@ -1,4 +1,4 @@
-// What compression costs per answer: a small Ajax answer through this thread's reused zlib stream
+// What compression costs per answer: a small Ajax answer through a reused zlib stream of the shared pool
 // against a stream set up for each answer, and a large client library compressed per request
 // against the cached copy.
 #include <benchmark/benchmark.h>

@@ -191,6 +191,29 @@ TEST_F(FormTest, TheWindowHasTheClientSizePlusTheFrameOfTheSessionsTheme) {
   }
 }
 
+// Instances are read from the parsed description each class keeps; filing a new text under the
+// class must reach the next instance (tests and tools re-register descriptions).
+TEST_F(FormTest, EveryInstanceIsReadFromTheDescriptionFiledLast) {
+  for (int round = 0; round < 2; ++round) {
+    auto& form = CreateForm<TOrderForm>(module);
+    EXPECT_EQ(form.Caption(), "Orders") << round;
+    EXPECT_EQ(form.Log, "create;") << round;
+    auto* save = dynamic_cast<TZelControl*>(form.FindComponent("Save"));
+    ASSERT_NE(save, nullptr) << round;
+    EXPECT_EQ(save->Height(), 24) << round;
+    FreeComponent(&form);
+  }
+  std::string invoices = kOrderForm;
+  invoices.replace(invoices.find("'Orders'"), 8, "'Invoices'");
+  invoices.replace(invoices.find("object Save"), 11, "object Post");
+  RegisterFormDescription("TOrderForm", invoices);
+  auto& form = CreateForm<TOrderForm>(module);
+  EXPECT_EQ(form.Caption(), "Invoices");
+  EXPECT_EQ(form.FindComponent("Save"), nullptr);
+  EXPECT_NE(form.FindComponent("Post"), nullptr);
+  FreeComponent(&form);
+}
+
 TEST_F(FormTest, TheFirstWindowSendsThePageSettings) {
   struct Case {
     TZelDocumentKeyOptions Keys;

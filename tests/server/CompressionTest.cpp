@@ -116,7 +116,7 @@ TEST(CompressionTest, CompressedTextDecompressesToTheInput) {
   for (TZCompressionLevel level : {zcFastest, zcDefault, zcMax, zcLevel5}) {
     TZelHTTPCompression compression;
     compression.SetLevel(level);
-    for (int round = 0; round < 2; ++round) {  // the second round reuses this thread's streams
+    for (int round = 0; round < 2; ++round) {  // the second round reuses the pool's streams
       TZelEncodedContent gz = compression.CompressText(kGzip, text);
       EXPECT_EQ(gz.Encoding, "gzip");
       const std::string gzBytes = ReadStream(*gz.Stream);
@@ -132,6 +132,23 @@ TEST(CompressionTest, CompressedTextDecompressesToTheInput) {
   EXPECT_EQ(Inflate(ZLibCompress("", true, 9), 31), "");
   const std::string noise = RandomBytes(300000, 1);
   EXPECT_EQ(Inflate(ZLibCompress(noise, false, 9), 15), noise);
+}
+
+// The deflate streams are shared by all threads: threads compressing different texts at once, more
+// of them than the pool keeps, each get their own text back, round after round.
+TEST(CompressionTest, ThreadsCompressingAtOnceEachGetTheirOwnText) {
+  constexpr int kThreads = 12;
+  std::vector<std::string> texts;
+  for (int t = 0; t < kThreads; ++t) texts.push_back(SomeText(20000 + 997 * t) + std::to_string(t));
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(kThreads, 0);
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 20; ++round)
+        wrong[t] += Inflate(ZLibCompress(texts[t], t % 2 == 0, 6), t % 2 == 0 ? 31 : 15) != texts[t];
+    });
+  for (auto& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(wrong[t], 0) << t;
 }
 
 TEST(CompressionTest, NothingCompressedWithoutSupportOrWithLevelNone) {
