@@ -2,6 +2,7 @@
 
 #include "controls/zelButton.h"
 #include "controls/zelEdit.h"
+#include "controls/zelFileUpload.h"
 #include "controls/zelGroupBox.h"
 #include "controls/zelImageList.h"
 #include "controls/zelLabel.h"
@@ -17,6 +18,7 @@ void RegisterStandardControls() {
   RegisterClass<TZelSimplePanel>();
   RegisterClass<TZelGroupBox>();
   RegisterClass<TZelImageList>();
+  RegisterClass<TZelFileUpload>();
 }
 
 }  // namespace zel
