@@ -44,7 +44,7 @@ TZelUploadSink::TZelUploadSink(TZelUploadTarget target, std::string_view content
     : target_(std::move(target)), owner_(owner) {
   result_.Error = kUploadParseError;
   if (std::optional<std::string> boundary = http::MultipartBoundary(contentType))
-    reader_.emplace(*boundary, *this);
+    reader_.emplace(*boundary, static_cast<http::TMultipartReader::THandler&>(*this));
   else
     Fail(kUploadParseError);
   // A body the server would refuse anyway is refused before a byte of it is read.

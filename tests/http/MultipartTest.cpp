@@ -34,7 +34,7 @@ const std::string kBody =
 
 TEST(MultipartBoundaryTest, TakesTheBoundaryParameterQuotedOrNot) {
   struct Case {
-    const char* contentType;
+    std::string contentType;
     std::optional<std::string> boundary;
   } cases[] = {
       {"multipart/form-data; boundary=----WebKitFormBoundaryAb12", "----WebKitFormBoundaryAb12"},
