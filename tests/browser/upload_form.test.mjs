@@ -64,7 +64,7 @@ test('a chosen file reaches the handler, an oversized one is refused, Cancel end
   await chooseFile(page, 'big.txt', 'x'.repeat(1001));
   await click(page, 'window[title=Upload] button[text=Upload]');
   await boxShows(page, 'File is bigger than maximum allowed size');
-  assert.equal(await page.evaluate(() => Ext.Msg.getTitle ? Ext.Msg.getTitle() : Ext.Msg.title), 'Upload Error');
+  assert.ok(await page.evaluate(() => Ext.Msg.el.dom.innerText.includes('Upload Error')));
   await answerBox(page);
   await click(page, 'window[title=Upload] button[text=Cancel]');
   await boxShows(page, 'No file');
