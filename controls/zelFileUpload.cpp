@@ -127,7 +127,10 @@ std::unique_ptr<http::TBodySink> TZelUploadField::CreateBodySink(const http::TId
 TZelCustomFileUpload::TZelCustomFileUpload(TComponent* owner) : TZelComponent(owner) {}
 
 TZelCustomFileUpload::~TZelCustomFileUpload() {
-  if (FDialog) FDialog->Upload = nullptr;
+  if (FDialog) {
+    FDialog->Upload = nullptr;
+    FDialog->OnClose = nullptr;  // its completion step would reach this component
+  }
   if (FField) FField->FUpload = nullptr;
 }
 
