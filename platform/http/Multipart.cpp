@@ -12,8 +12,9 @@ constexpr size_t kMaxBoundary = 70;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Reads "name=value" parameters after a header value's first ";", values quoted or not (a
-// backslash in a quoted value keeps the next character). Calls take(name, value) for each.
+// Reads "name=value" parameters after a header value's first ";", values quoted or not. A quoted
+// value runs to the next quote, backslashes and all: browsers send a file name's path as it is
+// (and a quote in it as "%22"). Calls take(name, value) for each.
 template <class Take>
 void ForEachParameter(std::string_view text, Take take) {
   size_t i = text.find(';');
@@ -28,10 +29,7 @@ void ForEachParameter(std::string_view text, Take take) {
     while (i < text.size() && IsBlank(text[i])) ++i;
     std::string value;
     if (i < text.size() && text[i] == '"') {
-      for (++i; i < text.size() && text[i] != '"'; ++i) {
-        if (text[i] == '\\' && i + 1 < text.size()) ++i;
-        value += text[i];
-      }
+      for (++i; i < text.size() && text[i] != '"'; ++i) value += text[i];
       if (i < text.size()) ++i;  // past the closing quote
       i = text.find(';', i);
     } else {

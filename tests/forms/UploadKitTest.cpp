@@ -117,7 +117,7 @@ TEST_F(UploadKitTest, TheDialogShowsTheFieldFilterButtonsAndSubmitOptions) {
   const std::string script = s_->Fire("Go", "click");
   test::ExpectValidJS(script);
   EXPECT_TRUE(s_->HandlerWaiting());
-  for (const char* part : {"Ext.form.field.File", "accept:\\\".txt;.csv\\\"", "buttonText:\"Pick...\"",
+  for (const char* part : {"Ext.form.field.File", "accept:\".txt;.csv\"", "buttonText:\"Pick...\"",
                            "waitMsgTarget:true", "Evt=upload", "waitMsg:\"Uploading...\"", "getForm().submit(",
                            "actioncomplete", "\"Send it\"", ".modal=true"})
     EXPECT_NE(script.find(part), std::string::npos) << part << "\n" << script;

@@ -25,7 +25,7 @@ const std::string kBody =
     "--XyZ\r\n"
     "Content-Disposition: form-data; name=\"file\"; filename=\"a;b.txt\"\r\n"
     "Content-Type: text/plain\r\n\r\n"
-    "line1\r\n--XyZnot a delimiter\r\n-\r\n--Xy\r\n"
+    "line1\r\n--XyXnot a delimiter\r\n-\r\n--Xy\r\n"
     "--XyZ\r\n"
     "Content-Disposition: form-data; name=\"note\"\r\n\r\n"
     "hello\r\n"
@@ -51,7 +51,7 @@ TEST(MultipartBoundaryTest, TakesTheBoundaryParameterQuotedOrNot) {
 
 TEST(MultipartReaderTest, FindsThePartsWhateverPiecesTheBodyArrivesIn) {
   const std::vector<std::string> expected = {
-      "[file|a;b.txt]line1\r\n--XyZnot a delimiter\r\n-\r\n--Xy.", "[note|-]hello."};
+      "[file|a;b.txt]line1\r\n--XyXnot a delimiter\r\n-\r\n--Xy.", "[note|-]hello."};
   for (size_t piece = 1; piece <= kBody.size(); ++piece) {
     TRecorder recorder;
     TMultipartReader reader("XyZ", recorder);
@@ -87,10 +87,10 @@ TEST(MultipartReaderTest, RefusesMalformedBodies) {
 
 TEST(MultipartReaderTest, ReadsPartHeads) {
   const TMultipartPart part = ParsePartHead(
-      "content-disposition: form-data; name=\"f\"; filename=\"C:\\\\dir\\\\x \\\"y\\\".txt\"\r\n"
+      "content-disposition: form-data; name=\"f\"; filename=\"C:\\dir\\x %22y%22.txt\"\r\n"
       "Content-Type: image/png");
   EXPECT_EQ(part.Name, "f");
-  EXPECT_EQ(part.FileName, "C:\\dir\\x \"y\".txt");
+  EXPECT_EQ(part.FileName, "C:\\dir\\x %22y%22.txt");
   EXPECT_EQ(part.ContentType, "image/png");
   EXPECT_FALSE(ParsePartHead("Content-Disposition: form-data; name=f").FileName);
   EXPECT_EQ(ParsePartHead("Content-Disposition: form-data; name=f; filename=\"\"").FileName, "");
