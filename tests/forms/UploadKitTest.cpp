@@ -17,6 +17,8 @@
 #include "tests/jsmodel/NodeCheck.h"
 #include "tests/support/TempFolder.h"
 
+void ZelRegisterDescriptions_forms_upload_test();
+
 namespace zel {
 namespace {
 
@@ -68,6 +70,20 @@ class TUploadForm : public TZelForm {
   }
 };
 
+// A form read from its stored description (tests/forms/descriptions/UploadDescForm.zfm).
+class TUploadDescForm : public TZelForm {
+ public:
+  explicit TUploadDescForm(TComponent* owner) : TZelForm(owner) {}
+  static const TClassInfo& StaticClassInfo() {
+    static const TClassInfo info = TClassBuilder<TUploadDescForm>("TUploadDescForm", TZelForm::StaticClassInfo())
+                                       .Method("ZelFileUpload1Completed", &TUploadDescForm::ZelFileUpload1Completed)
+                                       .Build();
+    return info;
+  }
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+  void ZelFileUpload1Completed(TComponent*, std::istream&) {}
+};
+
 std::string Read(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -78,6 +94,8 @@ class UploadKitTest : public ::testing::Test {
   static void SetUpTestSuite() {
     RegisterStandardControls();
     RegisterClass<TUploadForm>();
+    RegisterClass<TUploadDescForm>();
+    ZelRegisterDescriptions_forms_upload_test();
   }
   void SetUp() override {
     gLog.clear();
@@ -177,6 +195,25 @@ TEST_F(UploadKitTest, TheMessagesSetterCopiesEveryText) {
             0u);
   s_->Press("CancelButton");
   EXPECT_EQ(gLog, "false:;");
+}
+
+}  // namespace
+}  // namespace zel
+
+namespace zel {
+namespace {
+
+TEST(UploadDescriptionTest, ADescriptionSetsTheSettingsMessagesAndHandler) {
+  TZelTestSession s("TUploadDescForm");
+  auto& upload = s.Find<TZelFileUpload>("ZelFileUpload1");
+  EXPECT_EQ(upload.Title(), "Send a file");
+  EXPECT_EQ(upload.Filter(), "*.txt;*.csv");
+  EXPECT_EQ(upload.MaxAllowedSize(), 1000);
+  EXPECT_EQ(upload.TargetFolder(), "incoming");
+  EXPECT_EQ(upload.Messages().Upload(), "Send");
+  EXPECT_EQ(upload.Messages().NoFileError(), "Pick one");
+  EXPECT_EQ(upload.Messages().Cancel(), "Cancel");
+  EXPECT_TRUE(static_cast<bool>(upload.OnCompleted));
 }
 
 }  // namespace
