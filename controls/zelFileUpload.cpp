@@ -53,7 +53,8 @@ std::string Shown(const std::string& message) {
 // goes, so that neither keeps a pointer to the other after that.
 class TZelUploadDialog final : public TZelForm {
  public:
-  explicit TZelUploadDialog(TComponent* owner) : TZelForm(owner) {}
+  // The name is the page's registry name of the form: given before the window is made.
+  TZelUploadDialog(TComponent* owner, const std::string& name) : TZelForm(owner) { SetName(name); }
   ~TZelUploadDialog() override {
     if (Upload) {
       Upload->FDialog = nullptr;
@@ -165,7 +166,7 @@ bool TZelCustomFileUpload::Execute() {
   FTempFileName.clear();
   FLastError.clear();
   ReleaseStream();
-  TZelUploadDialog& dialog = CreateForm<TZelUploadDialog>(*module);
+  TZelUploadDialog& dialog = NewDialog(*module);
   dialog.Upload = this;
   FDialog = &dialog;
   BuildDialog(dialog);
@@ -177,6 +178,22 @@ bool TZelCustomFileUpload::Execute() {
                                   dialog.JSComponent());
   dialog.ShowModal();
   return FSuccess;
+}
+
+// The dialog form, named after the component ("ZelFileUpload1Dialog"; numbered while an earlier
+// one of that name still waits to be freed).
+TZelUploadDialog& TZelCustomFileUpload::NewDialog(TZelGUIMainModule& module) {
+  const std::string base = (Name().empty() ? std::string("ZelFileUpload") : Name()) + "Dialog";
+  std::string name = base;
+  for (int n = 2; module.FindComponent(name); ++n) name = base + std::to_string(n);
+  TZelUploadDialog& dialog = NewComponent<TZelUploadDialog>(module, name);
+  try {
+    dialog.AfterConstruction();
+  } catch (...) {
+    FreeComponent(&dialog);
+    throw;
+  }
+  return dialog;
 }
 
 void TZelCustomFileUpload::BuildDialog(TZelUploadDialog& dialog) {

@@ -31,6 +31,7 @@
 namespace zel {
 
 class TZelBaseForm;
+class TZelGUIMainModule;
 class TZelUploadDialog;
 class TZelUploadField;
 
@@ -126,6 +127,7 @@ class TZelCustomFileUpload : public TZelComponent {
  private:
   friend class TZelUploadDialog;
   TZelUploadTarget Target() const;
+  TZelUploadDialog& NewDialog(TZelGUIMainModule& module);
   void BuildDialog(TZelUploadDialog& dialog);
   void TakeUpload();
   void Answer(const TZelUploadResult& result);
