@@ -2,6 +2,7 @@
 
 #include "controls/zelButton.h"
 #include "controls/zelEdit.h"
+#include "controls/zelFileUpload.h"
 #include "controls/zelGroupBox.h"
 #include "controls/zelImageList.h"
 #include "controls/zelLabel.h"
@@ -19,6 +20,7 @@ void RegisterStandardControls() {
   RegisterClass<TZelImageList>();
   RegisterClass<TZelAction>();
   RegisterClass<TZelScreenMask>();
+  RegisterClass<TZelFileUpload>();
 }
 
 }  // namespace zel

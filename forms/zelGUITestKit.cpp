@@ -119,7 +119,12 @@ std::string TZelTestSession::PostedValuesOf(TComponent& form) {
 }
 
 std::string TZelTestSession::RunEvent(TExtObject& target, TComponent& formOf, const std::string& eventName,
-                                      std::vector<std::string> params) {
+                                      std::vector<std::string> params, http::TIdHTTPRequestInfo* request) {
+  struct TCurrentRequest {
+    TExtThread& session;
+    ~TCurrentRequest() { session.FCurrentRequest = nullptr; }
+  } current{session_};
+  session_.FCurrentRequest = request;
   session_.Response.Clear();
   session_.FIsAjax = true;
   session_.FParams = {kScriptName, "_fp_=" + PostedValuesOf(formOf)};
@@ -148,6 +153,18 @@ std::string TZelTestSession::Fire(TZelControl& control, const std::string& event
   if (!mirror) throw std::logic_error("control " + control.Name() + " has not been rendered");
   TComponent* form = control.Owner() ? control.Owner() : &control;
   return RunEvent(*mirror, *form, eventName, std::move(params));
+}
+
+std::string TZelTestSession::Post(TZelControl& control, const std::string& eventName, const std::string& contentType,
+                                  std::string body) {
+  TExtObject* mirror = control.JSComponent();
+  if (!mirror) throw std::logic_error("control " + control.Name() + " has not been rendered");
+  http::TIdHTTPRequestInfo request;
+  request.Command = "POST";
+  request.ContentType = contentType;
+  request.PostBody = std::move(body);
+  TComponent* form = control.Owner() ? control.Owner() : &control;
+  return RunEvent(*mirror, *form, eventName, {}, &request);
 }
 
 std::string TZelTestSession::FireWindow(TZelBaseForm& form, const std::string& eventName,

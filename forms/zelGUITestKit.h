@@ -36,6 +36,7 @@
 #include "forms/zelGUIForm.h"
 #include "forms/zelGUIMainModule.h"
 #include "jsmodel/ExtThread.h"
+#include "platform/http/HttpTypes.h"
 #include "server/zelGUISessionManager.h"
 
 namespace zel {
@@ -78,6 +79,11 @@ class TZelTestSession {
   // script of the answer. An exception of a handler passes through.
   std::string Fire(std::string_view controlName, const std::string& eventName, std::vector<std::string> params = {});
   std::string Fire(TZelControl& control, const std::string& eventName, std::vector<std::string> params = {});
+  // Posts a request body with the control's event, as a browser's form submit does (file
+  // uploads: a multipart body and its content type): the handler reads it from the session's
+  // current request, which exists only while the event runs.
+  std::string Post(TZelControl& control, const std::string& eventName, const std::string& contentType,
+                   std::string body);
   // The window half's own events ("close", "move", "resize", ...).
   std::string FireWindow(TZelBaseForm& form, const std::string& eventName, std::vector<std::string> params = {});
   // The script of the first page's form render (constructor) or of the last event.
@@ -101,7 +107,7 @@ class TZelTestSession {
  private:
   class TKitSession;
   std::string RunEvent(TExtObject& target, TComponent& formOf, const std::string& eventName,
-                       std::vector<std::string> params);
+                       std::vector<std::string> params, http::TIdHTTPRequestInfo* request = nullptr);
   std::string PostedValuesOf(TComponent& form);
 
   std::unique_ptr<TKitSession> sessionOwner_;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -44,6 +45,26 @@ std::string DotExtension(const std::string& extension) {
   if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
   if (ext.find_first_of("/\\") != std::string::npos) throw Refused("extension", extension);
   return ext.empty() ? std::string() : "." + ext;
+}
+
+// A relative path as it goes into a URL: every byte but letters, digits, "/" and the characters
+// a path segment may hold as they are (-._~!$&'()*+,;=:@) percent-encoded, since a name may hold
+// "#", "?", "%" or blanks.
+std::string UrlOfRelative(std::string_view relative) {
+  static constexpr std::string_view kKept = "-._~!$&'()*+,;=:@/";
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string url;
+  url.reserve(relative.size());
+  for (unsigned char c : relative) {
+    if ((c < 0x80 && std::isalnum(c)) || kKept.find(static_cast<char>(c)) != std::string_view::npos) {
+      url += static_cast<char>(c);
+    } else {
+      url += '%';
+      url += kDigits[c >> 4];
+      url += kDigits[c & 15];
+    }
+  }
+  return url;
 }
 
 // A relative folder with its trailing "/", or nothing.
@@ -114,7 +135,7 @@ TZelCacheFolder TZelGUICacheFiles::NewCacheFolder(const TZelCacheOwner& owner, c
     if (errno != EEXIST)
       throw std::runtime_error("Cannot create cache folder \"" + sessionPath + name + "\": " + std::strerror(errno));
   }
-  TZelCacheFolder result{SessionCacheUrl(owner) + name + "/" + sub, sessionPath + name + "/" + sub};
+  TZelCacheFolder result{SessionCacheUrl(owner) + name + "/" + UrlOfRelative(sub), sessionPath + name + "/" + sub};
   if (!sub.empty() && !ForceDirectories(result.Folder))
     throw std::runtime_error("Cannot create cache folder \"" + result.Folder + "\"");
   return result;
@@ -139,7 +160,7 @@ TZelCacheFile TZelGUICacheFiles::NewCacheFileName(const TZelCacheOwner& owner, b
   const std::string fileFolder = file.substr(0, file.rfind(kPathDelim) + 1);
   if (!DirectoryExists(fileFolder) && !ForceDirectories(fileFolder))
     throw std::runtime_error("Cannot create cache folder \"" + fileFolder + "\"");
-  return {file, url + relative};
+  return {file, url + UrlOfRelative(relative)};
 }
 
 TZelCacheFile TZelGUICacheFiles::NewSessionFileName(const TZelCacheOwner& owner, const std::string& extension,
@@ -152,7 +173,7 @@ std::string TZelGUICacheFiles::SessionCacheFileUrl(const TZelCacheOwner& owner, 
                                                    const std::string& extension) const {
   const std::string relative = RelativePath(name, "file name") + DotExtension(extension);
   if (relative.empty() || !FileExists(SessionCachePath(owner) + relative)) return {};
-  return SessionCacheUrl(owner) + relative;
+  return SessionCacheUrl(owner) + UrlOfRelative(relative);
 }
 
 // ---------------------------------------------------------------- writers of shared files

@@ -189,6 +189,7 @@ void TZelGUIDispatcher::Attach(http::TIdHTTPServer& server) {
   server.OnCommandOther = [this](TIdContext& c, TIdHTTPRequestInfo& rq, TIdHTTPResponseInfo& rs) {
     CommandOther(c, rq, rs);
   };
+  server.OnCreateBodySink = [this](TIdContext&, const TIdHTTPRequestInfo& rq) { return CreateBodySink(rq); };
 }
 
 void TZelGUIDispatcher::BuildUrlTable() {
@@ -404,6 +405,27 @@ void TZelGUIDispatcher::SessionPath(TIdHTTPRequestInfo& request, TIdHTTPResponse
     }
   } clearBusy{module_, *session};
   session->HandleRequest(request, response, &admission);
+}
+
+std::unique_ptr<http::TBodySink> TZelGUIDispatcher::CreateBodySink(const TIdHTTPRequestInfo& request) {
+  if (module_.ShuttingDown() || !SameText(request.Command, "POST") ||
+      !StartsText("multipart/form-data", request.ContentType))
+    return nullptr;
+  TZelGUISessionManager* manager = module_.SessionManager();
+  if (!manager) return nullptr;
+  // Only the query is known yet (request.Param would index the parameters before the body).
+  const http::TRequestParams query(request.QueryParams);
+  const std::string id = query.Find("_S_ID").value_or("");
+  if (id.empty() || !RequestLineNamesNode(request, module_.UrlPath(), module_.NodeTag())) return nullptr;
+  const std::string address = module_.IsTrustedProxy(request.RemoteIP) ? ForwardedClient(request) : request.RemoteIP;
+  TZelGUISessions& sessions = manager->Sessions();
+  TIdExtSession* session = sessions.FindSession(id, module_.AllowMultiIP() ? std::string() : address);
+  if (!session) return nullptr;
+  struct ClearBusy {
+    TIdExtSession& session;
+    ~ClearBusy() { TZelGUISessions::ClearSessionBusy(session); }
+  } clearBusy{*session};
+  return session->CreateBodySink(request);
 }
 
 // The session the request's ID names: by ID only with AllowMultiIP, else by ID and address. On a

@@ -82,6 +82,10 @@ class TZelGUIDispatcher {
                     http::TIdHTTPResponseInfo& response);
 
   void HandleFileRequest(http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response);
+  // The body sink of a request, asked once its head has arrived: only a multipart post to an
+  // existing session (ID and address as for any of its requests) gets one, from that session (an
+  // upload to one of its mirrors); every other body is read into PostBody.
+  std::unique_ptr<http::TBodySink> CreateBodySink(const http::TIdHTTPRequestInfo& request);
 
   int InFlight() const { return inFlight_.load(); }
   // The MaxRequests gate: session requests being served at once (waiters queue, first come first

@@ -145,6 +145,7 @@ const TClassInfo& TZelGUIServerLimits::StaticClassInfo() {
       .Enum("SessionRestrict", &T::SessionRestrict, &T::SetSessionRestrict, srNone, {"srNone", "srOnePerIP", "srOnePerPC"})
       .Integer("MaxSessionsPerIP", &T::MaxSessionsPerIP, &T::SetMaxSessionsPerIP, 50)
       .Integer("NewSessionTimeout", &T::NewSessionTimeout, &T::SetNewSessionTimeout, 60000)
+      .Int64("MaxUploadSize", &T::MaxUploadSize, &T::SetMaxUploadSize, int64_t(4) << 30)
       .Build();
   return info;
 }

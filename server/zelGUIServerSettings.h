@@ -265,8 +265,13 @@ class TZelGUIServerLimits : public TPersistent {
   // the session time-out.
   int NewSessionTimeout() const { return newSessionTimeout_; }
   void SetNewSessionTimeout(int v) { newSessionTimeout_ = v; }
+  // Largest request body of a file upload in bytes (the file and its form around it), checked as
+  // the bytes arrive, whatever the upload component allows; 0 or less: no limit.
+  int64_t MaxUploadSize() const { return maxUploadSize_; }
+  void SetMaxUploadSize(int64_t v) { maxUploadSize_ = v; }
 
  private:
+  int64_t maxUploadSize_ = int64_t(4) << 30;
   int threadPoolSize_ = 250, maxSessions_ = 250, maxRequests_ = 50, maxConnections_ = 500, maxGDIObjects_ = 10000;
   int maxConnectionsPerIP_ = 100;
   TZelSessionRestrict sessionRestrict_ = srNone;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <exception>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -16,14 +17,20 @@
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Events.h"
+#include "platform/http/HttpTypes.h"
 #include "session/ResponseText.h"
 
 namespace zel {
 
-namespace http {
-class TIdHTTPRequestInfo;
-class TIdHTTPResponseInfo;
-}  // namespace http
+// What a mirror's component implements when it takes request bodies itself (file uploads): a
+// sink for the body of a request addressed to the mirror, or nullptr to leave the body as it is.
+class IZelBodySinkFactory {
+ public:
+  virtual std::unique_ptr<http::TBodySink> CreateBodySink(const http::TIdHTTPRequestInfo& request) = 0;
+
+ protected:
+  ~IZelBodySinkFactory() = default;
+};
 
 // The JS model's mirror base. This layer stores pointers to mirrors but never looks inside them.
 class TExtObject;
@@ -68,6 +75,11 @@ class TIdExtSession {
                              IZelRequestAdmission* admission = nullptr);
   // The request document without one leading "/".
   virtual std::string GetPathInfo() const;
+  // Asked on the connection thread once the head of a request addressed to this session has
+  // arrived: a sink for its body (an upload to one of its mirrors), or nullptr for PostBody.
+  virtual std::unique_ptr<http::TBodySink> CreateBodySink(const http::TIdHTTPRequestInfo& request) {
+    return nullptr;
+  }
   virtual void SetRemoteHost(const std::string& value) { FRemoteHost = value; }
   virtual bool BeforeHandleRequest() { return true; }
   virtual void AfterHandleRequest() {}

@@ -523,6 +523,27 @@ std::exception_ptr TZelGUISession::ServeRequest(bool ajax, http::TIdHTTPRequestI
   return failure;
 }
 
+// ================================================================ bodies taken by a mirror
+
+std::unique_ptr<http::TBodySink> TZelGUISession::CreateBodySink(const http::TIdHTTPRequestInfo& request) {
+  if (!IsMultipart(request)) return nullptr;
+  const http::TRequestParams query(request.QueryParams);
+  auto value = [&](std::string_view name) { return ParamValue(query, name, CharSet); };
+  if (value("IsEvent") != "1" || !SameText(value("Evt"), "upload")) return nullptr;
+  const std::string objName = RemoveNameDelimiters(value("Obj"));
+  if (objName.empty()) return nullptr;
+  // The lock keeps the session's requests (and the worker they run) away while the mirror and
+  // its component are looked at.
+  std::lock_guard lock(FLock);
+  if (FTerminating || Terminated()) return nullptr;
+  TExtObject* obj = FindObject(objName);
+  auto* factory = obj ? dynamic_cast<IZelBodySinkFactory*>(obj->FAttachedComponent) : nullptr;
+  if (!factory) return nullptr;
+  TSessionScope sessionScope(this);
+  TApplicationScope applicationScope(FApplication.get());
+  return factory->CreateBodySink(request);
+}
+
 // ================================================================ before and after a request
 
 bool TZelGUISession::BeforeHandleRequest() {

@@ -54,6 +54,9 @@ class TZelGUISession : public TExtThread {
   // --- Request handling (zelGUIAjax.cpp)
   void HandleRequest(http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response,
                      IZelRequestAdmission* admission = nullptr) override;
+  // An upload's body: the sink of the mirror the request's query names ("Obj", with "IsEvent=1"
+  // and "Evt=upload"), asked under the session's lock; nullptr for any other request.
+  std::unique_ptr<http::TBodySink> CreateBodySink(const http::TIdHTTPRequestInfo& request) override;
   bool BeforeHandleRequest() override;
   // Nothing: ServeRequest has loaded them, decoded, before the base handling runs.
   void LoadRequestParams(const http::TIdHTTPRequestInfo&) override {}

@@ -275,6 +275,7 @@ THttpConnection::TStep THttpConnection::ServeOne(Stream& stream) {
   const auto& handler = isCommandGet ? server_.OnCommandGet : server_.OnCommandOther;
   if (!handler) return Refuse(stream, 501);
 
+  bodyLeftUnread_ = false;
   if (!parser.is_done()) {
     int refusal = ReadBody(stream, parser, request, ok);
     if (!ok) return TStep::Close;
@@ -296,7 +297,8 @@ THttpConnection::TStep THttpConnection::ServeOne(Stream& stream) {
     response.ResponseNo = 500;
     Report(std::runtime_error("Unknown exception in a request handler: " + request.Command + " " + request.URI));
   }
-  bool keepAlive = config.KeepAlive && clientKeepsAlive && !response.CloseConnection && !stopping_;
+  bool keepAlive =
+      config.KeepAlive && clientKeepsAlive && !response.CloseConnection && !bodyLeftUnread_ && !stopping_;
   if (!SendResponse(stream, response, request.Command == "HEAD", keepAlive)) return TStep::Close;
   ++served_;
   return keepAlive ? TStep::Continue : TStep::Linger;
@@ -357,14 +359,19 @@ int THttpConnection::ReadBody(Stream& stream, HeadParser& parser, TIdHTTPRequest
         return kNoRefusal;
       }
       sink->Write(chunk_.data(), chunk_.size() - body.get().body().size);
+      if (sink->Stopped()) {
+        bodyLeftUnread_ = true;  // the connection cannot serve another request after this one
+        break;
+      }
     }
-    sink->Finish();
+    if (!bodyLeftUnread_) sink->Finish();
   } catch (const boost::system::system_error&) {
     throw;
   } catch (const std::exception& e) {
     refusalText_ = e.what();  // the sink failed (disk full...): the client hears why
     return 500;
   }
+  request.BodySink = std::move(sink);
   return kNoRefusal;
 }
 

@@ -88,6 +88,7 @@ class THttpConnection {
   boost::beast::flat_buffer buffer_;  // received, not yet consumed (may hold a pipelined request)
   std::string head_;
   std::string refusalText_;  // body of the next refusal, when there is something to say
+  bool bodyLeftUnread_ = false;  // a body sink stopped the current request's body early
   std::vector<char> chunk_;
   std::time_t dateSecond_ = 0;
   std::string date_;

@@ -70,14 +70,6 @@ struct THttpServerConfig {
   TTlsConfig Tls;
 };
 
-// Receives a large request body piece by piece instead of PostBody (file uploads).
-class TBodySink {
- public:
-  virtual ~TBodySink() = default;
-  virtual void Write(const char* data, size_t count) = 0;
-  virtual void Finish() = 0;
-};
-
 class TIdHTTPServer {
  public:
   explicit TIdHTTPServer(THttpServerConfig config);
@@ -98,7 +90,8 @@ class TIdHTTPServer {
   std::function<void(TIdContext*, const std::exception&)> OnException;        // connection errors
   std::function<void(const std::exception&)> OnListenException;
   std::function<bool(uint16_t localPort)> OnQuerySSLPort;  // TLS on this port? default: every port
-  // Asked once the head of a request is read; a sink receives the body instead of PostBody.
+  // Asked once the head of a request is read; a sink receives the body instead of PostBody and is
+  // handed to the command handler in the request's BodySink (TBodySink, HttpTypes.h).
   std::function<std::unique_ptr<TBodySink>(TIdContext&, const TIdHTTPRequestInfo&)> OnCreateBodySink;
 
   // Binds, listens and starts accepting; throws std::runtime_error (port in use, bad TLS files).

@@ -30,6 +30,19 @@ struct TIdHTTPCookie {
 // Parses one "name=value" piece of a Cookie header; nothing for a piece without a name.
 std::optional<TIdHTTPCookie> ParseClientCookie(std::string_view piece);
 
+// Receives a large request body piece by piece instead of PostBody (file uploads). The server
+// gives it the bytes as they arrive, then Finish once the body is complete, and hands it to the
+// command handler with the request (TIdHTTPRequestInfo::BodySink) to read what it made.
+class TBodySink {
+ public:
+  virtual ~TBodySink() = default;
+  virtual void Write(const char* data, size_t count) = 0;
+  virtual void Finish() = 0;
+  // True once the sink wants no more bytes (it refused the body): the rest is left unread, Finish
+  // is not called, the request is answered and the connection closes after the answer.
+  virtual bool Stopped() const { return false; }
+};
+
 class TIdHTTPRequestInfo {
  public:
   std::string Command;         // "GET", "POST", "HEAD", or any other method as sent
@@ -38,6 +51,7 @@ class TIdHTTPRequestInfo {
   std::string QueryParams;     // the raw query text after "?"
   std::string UnparsedParams;  // the query text, then a form-encoded body ("&" between them)
   std::string PostBody;        // the body as received (empty when it went to a body sink)
+  std::shared_ptr<TBodySink> BodySink;  // the sink that took the body, if any
   std::string ContentType;
   std::string RemoteIP;
   uint16_t RemotePort = 0;

@@ -9,6 +9,7 @@
 #include "tests/browser_app/TestIconForm.h"
 #include "tests/browser_app/TestMainForm.h"
 #include "tests/browser_app/TestModalForm.h"
+#include "tests/browser_app/TestUploadForm.h"
 #include "tests/browser_app/TestServerModule.h"
 #include "tests/browser_app/TestWindowForm.h"
 #include "server/zelGUIServer.h"
@@ -56,6 +57,14 @@ void TTestMainModule::ShowForm(const std::string& formClass) {
       FFormsModule = std::make_unique<TZelGUIMainModule>();
       FFormsModule->SetEnableSynchronousOperations(EnableSynchronousOperations());
       CreateForm<TModalMainForm>(*FFormsModule);
+    }
+    return;  // shown by PostEvent, at the end of this request
+  }
+  if (FSession.GetQuery("form") == TUploadMainForm::kQueryValue) {
+    if (!FFormsModule) {
+      FFormsModule = std::make_unique<TZelGUIMainModule>();
+      FFormsModule->SetEnableSynchronousOperations(true);
+      CreateForm<TUploadMainForm>(*FFormsModule);
     }
     return;  // shown by PostEvent, at the end of this request
   }

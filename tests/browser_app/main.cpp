@@ -13,6 +13,7 @@
 #include "tests/browser_app/TestMainModule.h"
 #include "tests/browser_app/TestModalForm.h"
 #include "tests/browser_app/TestServerModule.h"
+#include "tests/browser_app/TestUploadForm.h"
 
 int main(int argc, char** argv) {
   const sigset_t signals = zel::BlockShutdownSignals();
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
   zel::SetMainFormClass(zel::testapp::TTestMainForm::kClassName);
   zel::RegisterStandardControls();
   zel::testapp::RegisterModalForms();
+  zel::testapp::RegisterUploadForms();
   std::vector<std::string> args(argv + 1, argv + argc);
   try {
     auto module = std::make_unique<zel::testapp::TTestServerModule>();

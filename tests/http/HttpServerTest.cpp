@@ -426,6 +426,39 @@ TEST_F(THttpServerTest, BodySinkTakesBodyBeyondTheLimit) {
   EXPECT_TRUE(failing.ClosedWithin(3000));
 }
 
+// Takes some bytes, then wants no more (an upload over its limit).
+class TStoppingSink : public TBodySink {
+ public:
+  void Write(const char*, size_t count) override { taken_ += count; }
+  void Finish() override { finished_ = true; }
+  bool Stopped() const override { return taken_ >= 1; }
+  size_t taken_ = 0;
+  bool finished_ = false;
+};
+
+TEST_F(THttpServerTest, AStoppedSinkGetsTheRequestAnsweredWithoutTheRestOfTheBody) {
+  configure_ = [&](TIdHTTPServer& server) {
+    server.OnCreateBodySink = [&](TIdContext&, const TIdHTTPRequestInfo&) -> std::unique_ptr<TBodySink> {
+      return std::make_unique<TStoppingSink>();
+    };
+  };
+  handler_ = [&](TIdContext&, TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response) {
+    auto* sink = dynamic_cast<TStoppingSink*>(request.BodySink.get());
+    ASSERT_NE(sink, nullptr);
+    response.ContentText = "refused after " + std::string(sink->finished_ ? "finish" : "stop");
+  };
+  Start();
+  TRawClient client(port_);
+  // The client sends only the start of a large declared body, as a browser whose upload is refused
+  // would still be sending: the answer comes all the same, then the connection closes.
+  client.Send("POST /upload HTTP/1.1\r\nContent-Type: multipart/form-data\r\nContent-Length: 100000000\r\n\r\n" +
+              std::string(100000, 'x'));
+  TRawResponse r = client.Read(false, 10000);
+  EXPECT_EQ(r.Status, 200);
+  EXPECT_EQ(r.Body, "refused after stop");
+  EXPECT_TRUE(client.ClosedWithin(3000));
+}
+
 TEST_F(THttpServerTest, ContentStreamRangeIsStreamedAndFreed) {
   auto path = std::filesystem::temp_directory_path() / ("zel_http_range_" + std::to_string(::getpid()));
   std::string content(300000, '\0');

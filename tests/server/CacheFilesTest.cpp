@@ -91,6 +91,16 @@ TEST_F(CacheFilesTest, NewCacheFileNamePathsAndUrls) {
   }
 }
 
+TEST_F(CacheFilesTest, UrlsCarryNamesPercentEncoded) {
+  // An uploaded file's name may hold "#", "?", "%" and blanks: as they stand they would end or
+  // change the URL.
+  const TZelCacheFile file = files_->NewCacheFileName(owner_, false, "t#x", false, "a b", "r?%1");
+  EXPECT_EQ(file.FileName, cache_ + "SESSION1/a b/r?%1.t#x");
+  EXPECT_EQ(file.Url, "/cache/zeltest_bin/SESSION1/a%20b/r%3F%251.t%23x");
+  std::ofstream(file.FileName) << "x";
+  EXPECT_EQ(files_->SessionCacheFileUrl(owner_, "a b/r?%1", "t#x"), file.Url);
+}
+
 TEST_F(CacheFilesTest, NewSessionFileNameDrawsARandomNameWhenNoneIsGiven) {
   const TZelCacheFile file = files_->NewSessionFileName({"S9", "/app/"}, "bin", "", true, "up");
   const std::string folder = cache_ + "S9/$z$z$z/up/";
