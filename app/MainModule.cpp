@@ -12,6 +12,7 @@
 #include "app/Unit7.h"
 #include "app/Unit8.h"
 #include "controls/zelEdit.h"
+#include "controls/zelFileUpload.h"
 #include "controls/zelStandardControls.h"
 #endif
 
@@ -89,7 +90,12 @@ void TMainForm::ZelButton6Click(TComponent*) {
   if (ZelForm5()->ShowModal() == mrOk) ShowMessage("Completed");
 }
 
-void TMainForm::ZelButton7Click(TComponent*) {}  // the upload dialog is added with the file upload control
+void TMainForm::ZelButton7Click(TComponent*) {
+  auto& upload = *static_cast<TZelFileUpload*>(FindComponent("ZelFileUpload1"));
+  if (upload.Execute())
+    ShowMessage("File upload completed.\r\rFilename: " + upload.FileName() + "\r\rTemporary file is located under:" +
+                upload.TempFileName());
+}
 
 void TMainForm::ZelButton8Click(TComponent*) { ZelForm1()->ShowModal(); }
 

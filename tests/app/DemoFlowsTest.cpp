@@ -4,7 +4,11 @@
 // nothing once the handler has finished. Also the dialog forms as their descriptions store them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -12,6 +16,7 @@
 #include "app/Unit1.h"
 #include "controls/zelButton.h"
 #include "controls/zelEdit.h"
+#include "controls/zelFileUpload.h"
 #include "forms/zelGUITestKit.h"
 
 namespace zel {
@@ -223,8 +228,45 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"type fourth", "[ZelForm1]"}},
                     ShowModalPass("press OK", "OK", "fourth"),
                     {{"answer ok", "done"}}})},
-        TFlow{"FileUploadDoesNothingYet", {{"click ZelButton7", "done"}}}),
+        // Cancel in the upload dialog: Execute returns False and nothing more is shown.
+        TFlow{"FileUploadCancelled", {{"click ZelButton7", "[ZelFileUpload1Dialog]"}, {"press Cancel", "done"}}}),
     [](const ::testing::TestParamInfo<TFlow>& info) { return std::string(info.param.name); });
+
+// "File Upload": a file posted to the dialog's field is written whole; once the dialog closes (the
+// browser closes it after the answer) the message names the file and where it was written. An
+// empty file name is refused and the dialog stays for another try.
+TEST_F(DemoFlowsTest, FileUploadWritesTheFileAndNamesItInTheMessage) {
+  DemoSession demo;
+  TZelTestSession& s = demo.s;
+  demo.Run({{"click ZelButton7", "[ZelFileUpload1Dialog]"}});
+  TZelFileUpload& upload = s.Find<TZelFileUpload>("MainForm.ZelFileUpload1");
+  // A kit session has no cache folder; a server writes to the session's cache instead.
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("zel-demo-upload-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  upload.SetTargetFolder(folder.string());
+  TZelUploadField* field = upload.FileField();
+  ASSERT_NE(field, nullptr);
+  const std::string type = "multipart/form-data; boundary=zz";
+  auto body = [](const std::string& name, const std::string& data) {
+    return "--zz\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" + name +
+           "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + data + "\r\n--zz--\r\n";
+  };
+  EXPECT_EQ(s.Post(*field, "upload", type, body("", "x")).rfind("{success:false, message:\"Please Select a File\"}", 0), 0u);
+  EXPECT_EQ(demo.Shows(), "[ZelFileUpload1Dialog]");
+  const std::string data("line one\r\n\0binary\xff", 19);
+  EXPECT_EQ(s.Post(*field, "upload", type, body("report 1.txt", data)), "{success:true}");
+  s.CloseTool(*s.TopWindow());
+  const std::string shows = demo.Shows();
+  const std::string head = "MainForm> File upload completed.<br><br>Filename: report 1.txt<br><br>Temporary file is located under:";
+  ASSERT_EQ(shows.rfind(head, 0), 0u) << shows;
+  const std::filesystem::path written = shows.substr(head.size());
+  EXPECT_EQ(written, folder / "report 1.txt");
+  std::ifstream in(written, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), data);
+  demo.Do("answer ok");
+  EXPECT_EQ(demo.Shows(), "done");
+  std::filesystem::remove_all(folder);
+}
 
 }  // namespace
 }  // namespace zel
