@@ -12,6 +12,8 @@
 //           window on top, no box), "done" (no box, no modal window)
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs/promises';
+import path from 'node:path';
 import { startServer, launchBrowser, openPage } from './harness.mjs';
 
 let server;
@@ -200,6 +202,26 @@ test('"DENEME2" on a fresh session, then again once ZelForm1 is shown', async ()
   await runFlow(opened.page, 'DENEME2 on a fresh session', deneme2Fresh);
   assert.ok(await opened.page.evaluate(() => Ext.ComponentQuery.query('window[title=ZelForm1]').some((w) => w.isVisible())));
   await runFlow(opened.page, 'DENEME2 again', deneme2Again);
+  assertClean(opened);
+  await opened.page.close();
+});
+
+test('"File Upload": a real file arrives whole and the message names it; Cancel ends without one', async () => {
+  const opened = await openMainPage();
+  const { page } = opened;
+  const bytes = Buffer.from('first line\r\nsecond line\u0000\u00ff', 'latin1');
+  await runFlow(page, 'File Upload', [['click ZelButton7', '[Upload]']]);
+  const input = await page.evaluate(() => Ext.ComponentQuery.query('filefield')[0].fileInputEl.dom.id);
+  await page.locator(`#${input}`).setInputFiles({ name: 'report 1.txt', mimeType: 'text/plain', buffer: bytes });
+  await clickId(page, await page.evaluate(() => zelTestTop().down('button[text=Upload]').id));
+  await page.waitForFunction(() => zelTestIdle() && Ext.Msg.isVisible(), null, { timeout: 10000 });
+  const shown = await page.evaluate(() => Ext.Msg.msg.el.dom.innerHTML);
+  const head = 'File upload completed.<br><br>Filename: report 1.txt<br><br>Temporary file is located under:';
+  assert.ok(shown.startsWith(head), shown);
+  const written = shown.slice(head.length);
+  assert.deepEqual(await fs.readFile(path.isAbsolute(written) ? written : path.join(server.dir, written)), bytes);
+  await runFlow(page, 'File Upload', [['answer ok', 'done']]);
+  await runFlow(page, 'File Upload cancelled', [['click ZelButton7', '[Upload]'], ['press Cancel', 'done']]);
   assertClean(opened);
   await opened.page.close();
 });
