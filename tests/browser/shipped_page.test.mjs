@@ -13,10 +13,11 @@ import { startServer, launchBrowser, watchPage, readDescription, themeSheetMetri
 const description = readDescription(
   path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'app', 'MainForm.zfm'));
 
-// The stored components, depth first, each with its parent's name.
+// The stored controls, depth first, each with its parent's name; non-visual components (no stored
+// position, such as the upload component) have nothing on the page.
 function components(node, parent = null, out = []) {
   for (const child of node.children) {
-    out.push({ ...child, parent });
+    if (child.props.Left !== undefined) out.push({ ...child, parent });
     components(child, child.name, out);
   }
   return out;
