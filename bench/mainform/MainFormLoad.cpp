@@ -25,7 +25,6 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -40,6 +39,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/Inflate.h"
 #include "bench/support/KeepAliveClient.h"
 #include "bench/support/Measure.h"
 #include "tests/support/TempFolder.h"
@@ -142,25 +142,6 @@ void AddBrowserHeaders(TKeepAliveClient& client) {
 
 bool IsGzip(const std::string& body) { return body.rfind("\x1f\x8b", 0) == 0; }
 
-// The gzip body inflated; empty when it is not a whole gzip stream.
-std::string Gunzip(const std::string& body) {
-  z_stream stream{};
-  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) return {};
-  std::string out;
-  char buffer[16384];
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
-  stream.avail_in = static_cast<uInt>(body.size());
-  int rc = Z_OK;
-  while (rc == Z_OK) {
-    stream.next_out = reinterpret_cast<Bytef*>(buffer);
-    stream.avail_out = sizeof buffer;
-    rc = inflate(&stream, Z_NO_FLUSH);
-    out.append(buffer, sizeof buffer - stream.avail_out);
-  }
-  inflateEnd(&stream);
-  return rc == Z_STREAM_END ? out : std::string();
-}
-
 // A first page that is the main form's: a session ID, the two large buttons in its script.
 bool IsMainFormPage(const std::string& page) {
   return page.find("_S_ID=\"_S_ID=") != std::string::npos && page.find("\"DENEME\"") != std::string::npos &&
@@ -187,7 +168,7 @@ class TBrowser {
     const TBenchResponse page = FHttp.Get("/");
     if (page.status != 200 || !IsGzip(page.body)) return false;
     if (checkForm || (withScript && FScript.empty())) {
-      const std::string text = Gunzip(page.body);
+      const std::string text = DecodedBody(page.body);
       if (!IsMainFormPage(text)) return false;
       FScript = FirstScript(text);
       FPageBytes = page.body.size();
