@@ -26,7 +26,7 @@ run-test-app: setup
 	./build/testapp/tests/browser_app/zelgui-test-app $(ARGS)
 
 test: setup
-	@cmake -S . -B build/asan $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug -DZEL_SANITIZE=asan >/dev/null
+	@cmake -S . -B build/asan $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug -DZEL_SANITIZE=asan -DZEL_BUILD_BENCH=ON >/dev/null
 	@cmake --build build/asan -j$(JOBS)
 	cd build/asan && ctest --output-on-failure -j$(JOBS)
 

@@ -18,9 +18,10 @@ namespace zel::bench {
 
 class TBenchSession : public TIdExtSession {
  public:
-  void HandleRequest(http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response) override {
+  void HandleRequest(http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response,
+                     IZelRequestAdmission* admission = nullptr) override {
     std::lock_guard lock(FLock);  // one request of a session at a time
-    TIdExtSession::HandleRequest(request, response);
+    TIdExtSession::HandleRequest(request, response, admission);
   }
   bool BeforeHandleRequest() override {
     FIsAjax = GetQuery("Ajax") == "1";
