@@ -282,18 +282,23 @@ std::string RemoveComments(std::string_view text) {
 std::string TExtThread::CleanResponse() {
   // One pass in place removes comments and markers; placeholder expressions (which may carry
   // generated names) are applied afterwards and lose their markers the same way.
+  // Characters are compared directly: a first page is some 13 KB, and a string compare per
+  // character cost more than building the answer's statements.
   std::string text = Response.Text();
+  const size_t size = text.size();
+  char* const data = text.data();
   size_t out = 0;
-  for (size_t in = 0; in < text.size();) {
-    if (text.compare(in, 2, "/*") == 0) {
+  for (size_t in = 0; in < size;) {
+    const char c = data[in];
+    if (c == '/' && in + 1 < size && data[in + 1] == '*') {
       size_t close = text.find("*/", in + 2);
       if (close != std::string::npos) {
         in = close + 2;
         continue;
       }
     }
-    char c = text[in++];
-    if (c != marker::kDeclaration && c != marker::kName) text[out++] = c;
+    ++in;
+    if (c != marker::kDeclaration && c != marker::kName) data[out++] = c;
   }
   text.resize(out);
   if (JSReturns.empty()) return text;
