@@ -74,7 +74,26 @@ std::string KeptBackslashMarkers(std::string_view marked, bool regex) {
   return std::string(reversed.rbegin(), reversed.rend());
 }
 
+// Whether EscapeText leaves the text as it is: no marker, quote, line break, possible line
+// separator, "/" (comment delimiters need a "/"), nor what only the non-raw form escapes. Most
+// texts of an answer (names, captions, class names) are such, and copying them is far cheaper.
+bool EscapesNothing(std::string_view text, bool raw) {
+  for (char c : text) {
+    switch (c) {
+      case '\x01': case '\x04': case '/': case '"': case '\r': case '\n': case '\xE2':
+        return false;
+      case '\\': case '<': case '>':
+        if (!raw) return false;
+        break;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
 std::string EscapeText(std::string_view text, bool raw, bool regex) {
+  if (EscapesNothing(text, raw)) return std::string(text);
   std::string marked(text);
   marked.erase(std::remove(marked.begin(), marked.end(), '\x04'), marked.end());
   std::string s = KeptBackslashMarkers(marked, regex);
