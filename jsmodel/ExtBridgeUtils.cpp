@@ -229,15 +229,15 @@ std::string EnumToJS(std::string_view identifier) {
 }
 
 std::pair<std::string, std::string> SplitJSFunction(std::string_view command, bool addReturn) {
+  // Every "%" before a digit becomes "P" in place: parameter %3 is P3.
   std::string body;
   body.reserve(command.size() + 8);
+  body = command;
   int highest = -1;
-  for (size_t i = 0; i < command.size(); ++i) {
-    if (command[i] == '%' && i + 1 < command.size() && IsDigit(command[i + 1])) {
-      body += 'P';
-      highest = std::max(highest, command[i + 1] - '0');
-    } else {
-      body += command[i];
+  for (size_t i = body.find('%'); i != std::string::npos; i = body.find('%', i + 1)) {
+    if (i + 1 < body.size() && IsDigit(body[i + 1])) {
+      body[i] = 'P';
+      highest = std::max(highest, body[i + 1] - '0');
     }
   }
   std::string params;
