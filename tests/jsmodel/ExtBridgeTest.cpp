@@ -278,7 +278,7 @@ TEST_F(EmissionTest, CleaningRawText) {
   } cases[] = {
       {"", ""},
       {"plain", "plain"},
-      {"a/*x*/b\x03c\x04d", "abcd"},
+      {"a/*x*/b\x03" "c\x04" "d", "abcd"},
       {"/*x*//*y*/", ""},
       {std::string("a\0b/c/*open", 11), std::string("a\0b/c/*open", 11)},
       {"x/", "x/"},
