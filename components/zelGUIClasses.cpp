@@ -75,7 +75,8 @@ std::string StyleText(const std::string& segments) {
 
 IZelOwnerForm* FindOwnerForm(const TComponent* component) {
   for (TComponent* owner = component ? component->Owner() : nullptr; owner; owner = owner->Owner())
-    if (auto* form = dynamic_cast<IZelOwnerForm*>(owner)) return form;
+    if (IZelCoreNotify* notify = owner->CoreNotify())
+      if (IZelOwnerForm* form = notify->AsOwnerForm()) return form;
   return nullptr;
 }
 
@@ -293,7 +294,8 @@ TZelControl::~TZelControl() {
     if (auto* control = dynamic_cast<TControl*>(Components(i))) control->DisableAlign();
   while (ComponentCount() > 0) {
     TComponent* owned = Components(ComponentCount() - 1);
-    if (auto* control = dynamic_cast<TZelControl*>(owned)) control->FParentDestroying = true;
+    if (IZelCoreNotify* notify = owned->CoreNotify())
+      if (TZelControl* control = notify->AsControl()) control->FParentDestroying = true;
     RemoveComponent(*owned).reset();
   }
 
@@ -306,7 +308,7 @@ TZelControl::~TZelControl() {
   // The form found at construction: by now the owner may have handed this control back. When the
   // form itself goes, its controls were marked above (FParentDestroying).
   IZelOwnerForm* form = FParentDestroying ? nullptr : OwnerForm();
-  const bool selfForm = dynamic_cast<IZelOwnerForm*>(this) != nullptr;
+  const bool selfForm = SelfForm() != nullptr;
   const bool destroyOnClient = session && IsWeb() && !FParentDestroying &&
                                ((!FCreatePending && !selfForm && form && form->IsJSForm()) || FManualDestroy);
   FHelper.reset();
@@ -363,11 +365,14 @@ IZelOwnerForm* TZelControl::OwnerForm() const {
   return FOwnerForm;
 }
 
-TZelContainer* TZelControl::ParentContainer() const { return dynamic_cast<TZelContainer*>(Parent()); }
+TZelContainer* TZelControl::ParentContainer() const {
+  IZelCoreNotify* notify = Parent() ? Parent()->CoreNotify() : nullptr;
+  return notify ? notify->AsContainer() : nullptr;
+}
 
 // The name of the client registry the control's objects are kept in.
 std::string TZelControl::FormRegistryName() const {
-  const IZelOwnerForm* form = dynamic_cast<const IZelOwnerForm*>(this);
+  const IZelOwnerForm* form = SelfForm();
   if (!form) form = OwnerForm();
   if (!form) return {};
   std::string name = form->FormName();
@@ -379,7 +384,7 @@ std::string TZelControl::GetOwnerFormName() const { return FormRegistryName(); }
 
 std::string TZelControl::GetEventExtraParams() const {
   IZelOwnerForm* form = OwnerForm();
-  if (!form) form = const_cast<IZelOwnerForm*>(dynamic_cast<const IZelOwnerForm*>(this));
+  if (!form) form = SelfForm();
   if (form && form->IsJSForm() && form->FormWindowObject())
     return "_gv_(" + RemoveNameDelimiters(form->FormWindowObject()->FJSName) + ")";
   return "\"&\"+_S_ID";
@@ -401,8 +406,10 @@ void TZelControl::SetParent(TControl* parent) {
   if (parent == this) throw EZelComponentError("Error: Self can not be parent");
   // Client objects live in their form's registry: a parent of another form would hold objects the
   // client cannot find. A JS form may be placed anywhere.
-  if (auto* zelParent = dynamic_cast<TZelControl*>(parent); zelParent && IsWeb() && !PlacedAnywhere()) {
-    const IZelOwnerForm* parentForm = dynamic_cast<IZelOwnerForm*>(zelParent);
+  IZelCoreNotify* parentNotify = parent ? parent->CoreNotify() : nullptr;
+  if (TZelControl* zelParent = parentNotify ? parentNotify->AsControl() : nullptr;
+      zelParent && IsWeb() && !PlacedAnywhere()) {
+    const IZelOwnerForm* parentForm = zelParent->SelfForm();
     if (!parentForm) parentForm = zelParent->OwnerForm();
     if (parentForm && OwnerForm() && parentForm != OwnerForm())
       throw std::logic_error(ClassName() + ".SetParent(): Parent.OwnerForm must be same as Self.OwnerForm");
@@ -820,7 +827,7 @@ void TZelControl::HandleAjaxEvent(TExtObject* object, const std::string& eventNa
   TZelStrings params = EventParams();
   const std::string posted = params.Values("_fp_");
   if (HasParam(params, "_fp_")) {
-    IZelOwnerForm* form = dynamic_cast<IZelOwnerForm*>(this);
+    IZelOwnerForm* form = SelfForm();
     if (!form) form = OwnerForm();
     if (form) form->DistributePostedValues(posted);
   }
@@ -850,7 +857,7 @@ void TZelControl::DoClick() { Click(); }
 
 TExtObject* TZelControl::MaskTargetObject() const { return JSComponent(); }
 
-bool TZelControl::PlacedAnywhere() const { return dynamic_cast<const IZelOwnerForm*>(this) != nullptr; }
+bool TZelControl::PlacedAnywhere() const { return SelfForm() != nullptr; }
 
 void TZelControl::Notification(TComponent* component, TOperation operation) {
   TZelGUIBaseControl::Notification(component, operation);
@@ -1153,7 +1160,7 @@ void TZelControl::EmitCreateScripts() {
   const std::string form = FormRegistryName();
   TExtObject* main = JSComponent();
   if (!session || form.empty()) return;
-  const bool selfForm = dynamic_cast<IZelOwnerForm*>(this) != nullptr;
+  const bool selfForm = SelfForm() != nullptr;
   const std::string name = Name().empty() && main ? RemoveNameDelimiters(main->FJSName) + "_C" : Name();
   const std::string control = selfForm ? "null" : QuoteJS(name);
   const bool clientEvents = FClientEvents.Enabled();
@@ -1181,7 +1188,7 @@ void TZelControl::EmitClientEvents() {
   TExtThread* session = CurrentSession();
   const std::string form = FormRegistryName();
   if (!session || !FClientEvents.Enabled() || Name().empty() || form.empty()) return;
-  const bool selfForm = dynamic_cast<IZelOwnerForm*>(this) != nullptr;
+  const bool selfForm = SelfForm() != nullptr;
   const std::string control = selfForm ? "null" : QuoteJS(Name());
   auto emit = [&](const std::vector<std::string>& lines, bool zel) {
     for (const std::string& raw : lines) {

@@ -60,6 +60,9 @@ class IZelCoreNotify {
   // The form this component is (a form or a render root), else nullptr. The render loops ask it of
   // every component in every phase, where a cross-cast would cost much more than a virtual call.
   virtual IZelOwnerForm* AsOwnerForm() { return nullptr; }
+  // The control this is (a visual one) and the container, else nullptr; for the same reason.
+  virtual TZelControl* AsControl() { return nullptr; }
+  virtual TZelContainer* AsContainer() { return nullptr; }
 
  protected:
   ~IZelCoreNotify() = default;
@@ -175,6 +178,8 @@ class TZelComponent : public TZelGUIBaseComponent, public TZelJSForwarder, publi
   std::string GetEventParams(const std::string&, TExtObject*) override { return GetEventExtraParams(); }
   bool GetAsyncRequest() const override { return true; }
 
+  IZelCoreNotify* CoreNotify() override { return this; }
+
   // IZelCoreNotify: a non-visual component has nothing to render.
   void SnapshotBounds() override {}
   void PrepareLayout() override {}
@@ -218,6 +223,8 @@ class TZelControl : public TZelGUIBaseControl, public TZelJSForwarder, public IZ
   virtual TExtObject* EventTarget() const;
   TZelJSHelper& JSHelper() const { return *FHelper; }
   IZelOwnerForm* OwnerForm() const;
+  // The form this control is (a form or a render root), else nullptr.
+  IZelOwnerForm* SelfForm() const { return const_cast<TZelControl*>(this)->AsOwnerForm(); }
   TZelContainer* ParentContainer() const;
   uint32_t CreationSequence() const { return FCreationSequence; }
 
@@ -316,6 +323,8 @@ class TZelControl : public TZelGUIBaseControl, public TZelJSForwarder, public IZ
   bool GetAsyncRequest() const override { return true; }
 
   // --- IZelCoreNotify
+  IZelCoreNotify* CoreNotify() override { return this; }
+  TZelControl* AsControl() override { return this; }
   void SnapshotBounds() override;
   void PrepareLayout() override;
   void RenderCreate(bool repeat) override;

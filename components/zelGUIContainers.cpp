@@ -151,7 +151,8 @@ TZelContainer::TZelContainer(TComponent* owner, std::string_view extClass, TMirr
 TZelContainer::~TZelContainer() {
   // Children that stay (owned elsewhere) leave with the client container: nothing is sent for them.
   for (size_t i = 0; i < ControlCount(); ++i)
-    if (auto* child = dynamic_cast<TZelControl*>(Controls(i))) child->FParentDestroying = true;
+    if (IZelCoreNotify* notify = Controls(i)->CoreNotify())
+      if (TZelControl* child = notify->AsControl()) child->FParentDestroying = true;
 }
 
 const TClassInfo& TZelContainer::StaticClassInfo() {
@@ -245,7 +246,7 @@ void TZelContainer::DetachChild(TZelControl& child, bool hasNewParent) {
 
 void TZelContainer::Notification(TComponent* component, TOperation operation) {
   TZelControl::Notification(component, operation);
-  if (operation == opRemove && IsWeb() && dynamic_cast<IZelCoreNotify*>(component))
+  if (operation == opRemove && IsWeb() && component && component->CoreNotify())
     if (TExtThread* session = CurrentSession()) session->FReRenderRequest = true;
 }
 
@@ -259,7 +260,7 @@ void TZelContainer::ForEachRendered(const char* phase, const std::function<void(
   size_t i = 0;
   while (i < source->ComponentCount()) {
     TComponent* c = source->Components(i);
-    auto* notify = c == this ? nullptr : dynamic_cast<IZelCoreNotify*>(c);
+    IZelCoreNotify* notify = c == this ? nullptr : c->CoreNotify();
     IZelOwnerForm* form = notify ? notify->AsOwnerForm() : nullptr;
     if (notify && !(form && form != self && form->IsJSForm())) {
       try {

@@ -95,6 +95,7 @@ class TZelContainer : public TZelControl {
 
   static const TClassInfo& StaticClassInfo();
   const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+  TZelContainer* AsContainer() override { return this; }
 
   // --- Layout
   const std::string& Layout() const { return FLayout; }

@@ -74,7 +74,26 @@ std::string KeptBackslashMarkers(std::string_view marked, bool regex) {
   return std::string(reversed.rbegin(), reversed.rend());
 }
 
+// Whether EscapeText leaves the text as it is: no marker, quote, line break, possible line
+// separator, "/" (comment delimiters need a "/"), nor what only the non-raw form escapes. Most
+// texts of an answer (names, captions, class names) are such, and copying them is far cheaper.
+bool EscapesNothing(std::string_view text, bool raw) {
+  for (char c : text) {
+    switch (c) {
+      case '\x01': case '\x04': case '/': case '"': case '\r': case '\n': case '\xE2':
+        return false;
+      case '\\': case '<': case '>':
+        if (!raw) return false;
+        break;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
 std::string EscapeText(std::string_view text, bool raw, bool regex) {
+  if (EscapesNothing(text, raw)) return std::string(text);
   std::string marked(text);
   marked.erase(std::remove(marked.begin(), marked.end(), '\x04'), marked.end());
   std::string s = KeptBackslashMarkers(marked, regex);
@@ -210,15 +229,15 @@ std::string EnumToJS(std::string_view identifier) {
 }
 
 std::pair<std::string, std::string> SplitJSFunction(std::string_view command, bool addReturn) {
+  // Every "%" before a digit becomes "P" in place: parameter %3 is P3.
   std::string body;
   body.reserve(command.size() + 8);
+  body = command;
   int highest = -1;
-  for (size_t i = 0; i < command.size(); ++i) {
-    if (command[i] == '%' && i + 1 < command.size() && IsDigit(command[i + 1])) {
-      body += 'P';
-      highest = std::max(highest, command[i + 1] - '0');
-    } else {
-      body += command[i];
+  for (size_t i = body.find('%'); i != std::string::npos; i = body.find('%', i + 1)) {
+    if (i + 1 < body.size() && IsDigit(body[i + 1])) {
+      body[i] = 'P';
+      highest = std::max(highest, body[i + 1] - '0');
     }
   }
   std::string params;

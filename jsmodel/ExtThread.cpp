@@ -1,6 +1,7 @@
 #include "jsmodel/ExtThread.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include "jsmodel/ExtBridgeErrors.h"
@@ -282,18 +283,30 @@ std::string RemoveComments(std::string_view text) {
 std::string TExtThread::CleanResponse() {
   // One pass in place removes comments and markers; placeholder expressions (which may carry
   // generated names) are applied afterwards and lose their markers the same way.
+  // Runs without "/" or marker (most of the text) are found by strcspn and moved as a whole: a
+  // first page is some 13 KB, and looking at it character by character cost more than building
+  // many of its statements. The copy is NUL-terminated, so strcspn stops at its end at the latest;
+  // a NUL inside the text is kept like any other character.
   std::string text = Response.Text();
+  const size_t size = text.size();
+  char* const data = text.data();
   size_t out = 0;
-  for (size_t in = 0; in < text.size();) {
-    if (text.compare(in, 2, "/*") == 0) {
+  for (size_t in = 0; in < size;) {
+    const size_t run = std::strcspn(data + in, "/\x03\x04");
+    if (out != in) std::memmove(data + out, data + in, run);
+    out += run;
+    in += run;
+    if (in >= size) break;
+    const char c = data[in];
+    if (c == '/' && in + 1 < size && data[in + 1] == '*') {
       size_t close = text.find("*/", in + 2);
       if (close != std::string::npos) {
         in = close + 2;
         continue;
       }
     }
-    char c = text[in++];
-    if (c != marker::kDeclaration && c != marker::kName) text[out++] = c;
+    ++in;
+    if (c != marker::kDeclaration && c != marker::kName) data[out++] = c;
   }
   text.resize(out);
   if (JSReturns.empty()) return text;

@@ -298,14 +298,18 @@ class TReadOnlyFile {
   std::string name_;
 };
 
-// Text length as the browser's strings count it (UTF-16 units) for UTF-8 bytes.
-size_t TextLength(std::string_view utf8) {
+// Whether the text is longer than limit characters as the browser's strings count them (UTF-16
+// units) for UTF-8 bytes. A character never takes fewer bytes than units, so a short text needs no
+// count, and a long one is counted only until it passes the limit.
+bool LongerThan(std::string_view utf8, size_t limit) {
+  if (utf8.size() <= limit) return false;
   size_t units = 0;
   for (unsigned char c : utf8) {
     if ((c & 0xC0) != 0x80) ++units;  // a character starts here
     if (c >= 0xF0) ++units;           // four-byte characters take two units
+    if (units > limit) return true;
   }
-  return units;
+  return false;
 }
 
 }  // namespace
@@ -409,7 +413,7 @@ void TZelHTTPCompression::CompressResponse(const http::TIdHTTPRequestInfo& reque
   if (!choice.Supported || !enabled_ || !options_.Contains(coResponseText)) return;
 
   const std::string& text = response.ContentText;
-  if (minTextSize_ < 0 || TextLength(text) > static_cast<size_t>(minTextSize_)) {
+  if (minTextSize_ < 0 || LongerThan(text, static_cast<size_t>(minTextSize_))) {
     if (!response.ContentStream) {
       // The response text is already UTF-8, the only character set the server answers in.
       TZelEncodedContent content = CompressText(choice, text);

@@ -3,8 +3,9 @@
 # unlike times on a shared machine): the server program (default the build's mainform_server) runs
 # under valgrind --tool=callgrind with a fresh start folder, N first pages (default 200) are fetched
 # one after the other with curl, gzip accepted, keep-alive off as shipped; then the server is
-# stopped. Prints the instructions per session (start-up and shutdown included, spread over N) and
-# the functions with the largest inclusive shares. PORT=the loopback port to use (default 18290).
+# stopped. Prints the instructions per session (start-up and shutdown included, spread over the
+# sessions opened) and the functions with the largest inclusive shares. PORT=the loopback port to
+# use (default 18290).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 server=${1:-${BUILD:-build/bench}/bench/mainform/mainform_server}
@@ -19,10 +20,13 @@ for _ in $(seq 120); do curl -s -o /dev/null "http://127.0.0.1:$port/" && break;
 for _ in $(seq "$sessions"); do
   curl -s -o /dev/null -H 'Accept-Encoding: gzip, deflate' "http://127.0.0.1:$port/"
 done
+# Every session has a folder of its own in the cache: their number is the sessions really opened
+# (a warm-up request that timed out under valgrind may have opened one more).
+opened=$(find "$work/root/cache" -mindepth 2 -maxdepth 2 -type d ! -name res | wc -l)
 kill -TERM "$pid"
 wait "$pid" || true
 total=$(callgrind_annotate "$work/cg.out" 2>/dev/null | awk '/PROGRAM TOTALS/{gsub(",","",$1); print $1}')
-echo "$server: $((total / (sessions + 1))) instructions per session ($((sessions + 1)) sessions, total $total)"
+echo "$server: $((total / opened)) instructions per session ($opened sessions, total $total)"
 callgrind_annotate --inclusive=yes "$work/cg.out" 2>/dev/null |
   grep -E "LoadFormDescription|ForEachRendered|__dynamic_cast \[|ZLibCompress|CleanResponse|RenderForm" |
   sed -E 's/\[.*//' | cut -c1-160

@@ -18,6 +18,8 @@
 
 namespace zel {
 
+class IZelCoreNotify;  // the framework's render phases (components/zelGUIClasses.h)
+
 enum TOperation { opInsert, opRemove };
 
 enum TComponentStateFlag {
@@ -84,6 +86,11 @@ class TComponent : public TPersistent {
   // root, every owned component that no written parent component nests (one that is the root or
   // that the root owns); for others, every owned component.
   virtual void GetChildren(std::vector<const TComponent*>& children, const TComponent& root) const;
+
+  // The framework's render-phase interface when this component takes part in render passes, else
+  // nullptr. Render loops and owner walks ask it of every component they pass, many times per
+  // request, where a cross-cast through the deep class tree costs a hundred times this call.
+  virtual IZelCoreNotify* CoreNotify() { return nullptr; }
 
  protected:
   // Another component is inserted into or removed from this owner, or a free-notification peer is

@@ -14,17 +14,19 @@ bool TClassInfo::InheritsFrom(const TClassInfo& other) const {
   return false;
 }
 
+// The reader looks up every property of a description here, through the whole class chain (a few
+// hundred names for a control): the length is compared inline first, which rejects nearly all.
 const TPropInfo* TClassInfo::FindProperty(std::string_view name) const {
   for (const TClassInfo* c = this; c; c = c->parent_)
     for (const TPropInfo& p : c->props_)
-      if (SameText(p.Name, name)) return &p;
+      if (p.Name.size() == name.size() && SameText(p.Name, name)) return &p;
   return nullptr;
 }
 
 const TMethodInfo* TClassInfo::FindMethod(std::string_view name) const {
   for (const TClassInfo* c = this; c; c = c->parent_)
     for (const TMethodInfo& m : c->methods_)
-      if (SameText(m.Name, name)) return &m;
+      if (m.Name.size() == name.size() && SameText(m.Name, name)) return &m;
   return nullptr;
 }
 

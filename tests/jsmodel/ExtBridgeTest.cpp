@@ -271,6 +271,25 @@ TEST_F(EmissionTest, CleaningRemovesCommentsAndMarkersButNotEscapedStrings) {
   EXPECT_EQ(answer.find_first_of("\x03\x04"), std::string::npos);
 }
 
+// Cleaning works on raw text too: comments, markers, an unclosed comment, a lone "/" and a NUL.
+TEST_F(EmissionTest, CleaningRawText) {
+  const struct {
+    std::string raw, clean;
+  } cases[] = {
+      {"", ""},
+      {"plain", "plain"},
+      {"a/*x*/b\x03" "c\x04" "d", "abcd"},
+      {"/*x*//*y*/", ""},
+      {std::string("a\0b/c/*open", 11), std::string("a\0b/c/*open", 11)},
+      {"x/", "x/"},
+      {"\x04\x04/*/", "/*/"},
+  };
+  for (const auto& c : cases) {
+    session.Response.Assign(c.raw);
+    EXPECT_EQ(session.CleanResponse(), c.clean) << c.raw;
+  }
+}
+
 TEST_F(EmissionTest, PageExtras) {
   session.SetStyle(".a{}");
   session.SetStyle(".a{}");

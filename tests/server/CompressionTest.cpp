@@ -225,6 +225,19 @@ TEST_F(ResponseTest, LongerTextBecomesACompressedStream) {
   EXPECT_EQ(compression_.BytesBefore(), 513);
 }
 
+// A four-byte character is two units of a browser string: 257 of them (1,028 bytes) pass the
+// limit of 512, 256 do not; the count stops early but must not stop short.
+TEST_F(ResponseTest, FourByteCharactersCountTwice) {
+  for (const int count : {256, 257}) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "\xF0\x9F\x98\x80";
+    http::TIdHTTPResponseInfo response;
+    response.ContentText = text;
+    compression_.CompressResponse(request_, response);
+    EXPECT_EQ(response.ContentStream != nullptr, count == 257) << count;
+  }
+}
+
 TEST_F(ResponseTest, LeftAloneWhenNotAcceptedOrNotWanted) {
   struct Case {
     const char* acceptEncoding;
