@@ -258,17 +258,32 @@ void TZelComponent::HandleAjaxEvent(TExtObject* object, const std::string& event
 TZelControl::TZelControl(TComponent* owner, std::string_view extClass, TMirrorFactory newMirror)
     : TZelGUIBaseControl(RequireOwner(owner)),
       FHelper(std::make_unique<TZelJSHelper>(this)),
-      FLayoutConfig(std::make_unique<TzelLayotConfig>()),
-      FScreenMask(std::make_unique<TZelMask>(*this)),
       FLastSent(kUnsentBounds) {
-  FLayoutConfig->OnMarginChange = [this] {
-    if (Rendered() && JSComponent()) JSCall("setMargin", {FLayoutConfig->Margin()});
-  };
   FDraggable.OnChange = [this] { DraggableChanged(); };
   FCreationSequence = NextCreationSequence();
   FCursorElement = "el";
   InstallMainObject(extClass, newMirror);
   OwnerForm();
+}
+
+TzelLayotConfig& TZelControl::LayoutConfig() {
+  if (!FLayoutConfig) {
+    FLayoutConfig = std::make_unique<TzelLayotConfig>();
+    FLayoutConfig->OnMarginChange = [this] {
+      if (Rendered() && JSComponent()) JSCall("setMargin", {FLayoutConfig->Margin()});
+    };
+  }
+  return *FLayoutConfig;
+}
+
+const TzelLayotConfig& TZelControl::LayoutConfigValues() const {
+  static const TzelLayotConfig defaults;  // never changed: what a control without its own reads
+  return FLayoutConfig ? *FLayoutConfig : defaults;
+}
+
+TZelMask& TZelControl::ScreenMask() {
+  if (!FScreenMask) FScreenMask = std::make_unique<TZelMask>(*this);
+  return *FScreenMask;
 }
 
 void TZelControl::InstallMainObject(std::string_view extClass, TMirrorFactory newMirror) {
@@ -1050,7 +1065,7 @@ void TZelControl::ConfigureControl() {
   TExtComponent* main = JSComponent();
   EmitCreateScripts();
   EmitClientEvents();
-  FScreenMask->InitMask();
+  if (FScreenMask) FScreenMask->InitMask();  // a mask never asked for is off
   ApplyTabIndex();
   if (ParentFont() && Parent()) Font().Assign(Parent()->Font());
   const std::string border = GetBorderCSS();
@@ -1100,7 +1115,7 @@ void TZelControl::ConfigureControl() {
 }
 
 void TZelControl::ConfigureLayoutConfig() {
-  const TzelLayotConfig& lc = *FLayoutConfig;
+  const TzelLayotConfig& lc = LayoutConfigValues();
   if (!lc.Anchor().empty()) JSConfig("anchor", {lc.Anchor()});
   if (lc.Flex() != 0) JSConfig("flex", {lc.Flex()});
   if (!lc.Region().empty()) JSConfig("region", {lc.Region()});

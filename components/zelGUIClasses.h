@@ -241,10 +241,12 @@ class TZelControl : public TZelGUIBaseControl, public TZelJSForwarder, public IZ
   int TabIndex() const { return FTabIndex; }
   void SetTabIndex(int value);
   TZelClientEvents& ClientEvents() { return FClientEvents; }
-  TzelLayotConfig& LayoutConfig() { return *FLayoutConfig; }
+  // Made on first use: most controls keep every default (the const reader gives the defaults then).
+  TzelLayotConfig& LayoutConfig();
+  const TzelLayotConfig& LayoutConfigValues() const;
   TZelDraggable& Draggable() { return FDraggable; }
-  // The load mask of this control's requests (see zelGUIMask.h).
-  TZelMask& ScreenMask() { return *FScreenMask; }
+  // The load mask of this control's requests (see zelGUIMask.h), made on first use.
+  TZelMask& ScreenMask();
   // The client object a mask covers when this control is its target (a form: its window).
   virtual TExtObject* MaskTargetObject() const;
   const std::string& Cls() const { return FCls; }
@@ -435,10 +437,10 @@ class TZelControl : public TZelGUIBaseControl, public TZelJSForwarder, public IZ
 
   TJSObjectList FJSObjects;
   std::unique_ptr<TZelJSHelper> FHelper;
-  std::unique_ptr<TzelLayotConfig> FLayoutConfig;
+  std::unique_ptr<TzelLayotConfig> FLayoutConfig;  // null until asked for
   TZelClientEvents FClientEvents;
   TZelDraggable FDraggable;
-  std::unique_ptr<TZelMask> FScreenMask;
+  std::unique_ptr<TZelMask> FScreenMask;  // null until asked for
   std::vector<TStyleLine> FStyles;
 
   bool FLayoutPending = true, FCreatePending = true, FLoadedPending = true, FBoundsPending = true,

@@ -169,6 +169,8 @@ class TExtObject {
 
  private:
   bool ChainCommand(std::string_view JS);
+  // Gives back the part of FJSCommand's buffer that its text no longer needs.
+  void FitCommandRecord();
   std::string FormatQueryFor(std::string_view MethodName, const TJSValues& Params);
 
   TExtThread* FSession;                 // the session this mirror was created or named in
