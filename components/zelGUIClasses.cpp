@@ -259,9 +259,7 @@ TZelControl::TZelControl(TComponent* owner, std::string_view extClass, TMirrorFa
     : TZelGUIBaseControl(RequireOwner(owner)),
       FHelper(std::make_unique<TZelJSHelper>(this)),
       FLastSent(kUnsentBounds) {
-  FDraggable.OnChange = [this] { DraggableChanged(); };
   FCreationSequence = NextCreationSequence();
-  FCursorElement = "el";
   InstallMainObject(extClass, newMirror);
   OwnerForm();
 }
@@ -280,6 +278,21 @@ const TzelLayotConfig& TZelControl::LayoutConfigValues() const {
   static const TzelLayotConfig defaults;  // never changed: what a control without its own reads
   return FLayoutConfig ? *FLayoutConfig : defaults;
 }
+
+TZelClientEvents& TZelControl::ClientEvents() {
+  if (!FClientEvents) FClientEvents = std::make_unique<TZelClientEvents>();
+  return *FClientEvents;
+}
+
+TZelDraggable& TZelControl::Draggable() {
+  if (!FDraggable) {
+    FDraggable = std::make_unique<TZelDraggable>();
+    FDraggable->OnChange = [this] { DraggableChanged(); };
+  }
+  return *FDraggable;
+}
+
+bool TZelControl::DraggableEnabled() const { return FDraggable && FDraggable->Enabled(); }
 
 TZelMask& TZelControl::ScreenMask() {
   if (!FScreenMask) FScreenMask = std::make_unique<TZelMask>(*this);
@@ -473,8 +486,8 @@ void TZelControl::SendColor(TExtObject* object) {
       SetPendingStyle(object, "background-image", "none", true);
     } else if (FHasBody && object->IsDeclaredInResponse()) {
       JSConfig("bodyStyle", {"background-color:" + css}, object);
-    } else if (!FStyleTarget.empty()) {
-      JSCall("setElProp", {"background-color", css, 1, FStyleTarget}, object);
+    } else if (!FStyleTarget.Get().empty()) {
+      JSCall("setElProp", {"background-color", css, 1, FStyleTarget.Get()}, object);
     } else {
       SetPendingStyle(object, "background-color", css);
     }
@@ -484,8 +497,8 @@ void TZelControl::SendColor(TExtObject* object) {
     JSCall("setFieldStyle", {"background-color:" + css + ";background-image:none"}, object);
   else if (FHasBody)
     JSCall("setBodyProp", {"background-color", css}, object);
-  else if (!FStyleTarget.empty())
-    JSCall("setElProp", {"background-color", css, 1, FStyleTarget}, object);
+  else if (!FStyleTarget.Get().empty())
+    JSCall("setElProp", {"background-color", css, 1, FStyleTarget.Get()}, object);
   else
     JSCall("setElProp", {"background-color", css, 0}, object);
 }
@@ -524,7 +537,7 @@ void TZelControl::SendCursor() {
 
 void TZelControl::ApplyCursor(const std::string& css) {
   if (!JSComponent()) return;
-  SetSubElProp("cursor", css, 3, FCursorElement);
+  SetSubElProp("cursor", css, 3, FCursorElement.Get());
   if (JSTypeHas(".Panel")) {
     SetSubElProp("cursor", css, 3, "header");
     SetSubElProp("cursor", css, 3, "header.body");
@@ -648,13 +661,13 @@ void TZelControl::ApplyFont(TExtObject* object, int mode, bool force) {
     case 4:
     case 5:
       JSCall("setElProp", std::string_view(quoted + ",null," + std::to_string(mode == 4 ? 1 : 5) + "," +
-                                           QuoteJS(FFontSelector)),
+                                           QuoteJS(FFontSelector.Get())),
              object);
       break;
     default:
       JSCall("setElProp", std::string_view(quoted + ",null," +
-                                           (FFontSelector.empty() ? "0,\"\"" : "5," + QuoteJS(FFontSelector)) +
-                                           ",false," + QuoteJS(FStyleTarget)),
+                                           (FFontSelector.Get().empty() ? "0,\"\"" : "5," + QuoteJS(FFontSelector.Get())) +
+                                           ",false," + QuoteJS(FStyleTarget.Get())),
              object);
       break;
   }
@@ -794,7 +807,7 @@ void TZelControl::SetOnResize(TZelResizeEvent handler) {
 }
 void TZelControl::SetOnEndDrag(TZelEndDragEvent handler) {
   OnEndDrag = std::move(handler);
-  ToggleListener("enddrag", FDraggable.Enabled() || bool(OnEndDrag));
+  ToggleListener("enddrag", DraggableEnabled() || bool(OnEndDrag));
 }
 
 // The listeners of the first render.
@@ -808,20 +821,20 @@ void TZelControl::AddListeners() {
   if (OnMouseLeave) AddListener("mouseout");
   if (OnMouseUp) AddListener("mouseup");
   if (FResizable || OnResize) AddListener("resize");
-  if (FDraggable.Enabled() || OnEndDrag) AddListener("enddrag");
+  if (DraggableEnabled() || OnEndDrag) AddListener("enddrag");
 }
 
 void TZelControl::DraggableChanged() {
   if (!IsWeb() || FCreatePending || !JSComponent()) return;
-  if (!FDraggable.Enabled()) {
+  if (!DraggableEnabled()) {
     JSCallGlobal("_sdrg_", {JSComponent(), false});
-  } else if (FDraggable.Initialized) {
+  } else if (FDraggable->Initialized) {
     JSCallGlobal("_sdrg_", {JSComponent(), true});
   } else {
     ToggleListener("enddrag", true);
     JSAssign("draggable", "{}");
     JSCall("initDraggable", std::string_view());
-    FDraggable.Initialized = true;
+    FDraggable->Initialized = true;
   }
 }
 
@@ -1082,8 +1095,8 @@ void TZelControl::ConfigureControl() {
         JSConfig("rtl", "true", FJSObjects[i].Object);
   }
   if (TExtObject* target = EventTarget()) {
-    if (!FUI.empty()) JSConfig("ui", {FUI}, target);
-    if (!FIconCls.empty()) JSConfig("iconCls", {FIconCls}, target);
+    if (!FUI.Get().empty()) JSConfig("ui", {FUI.Get()}, target);
+    if (!FIconCls.Get().empty()) JSConfig("iconCls", {FIconCls.Get()}, target);
   }
   if (FManualDestroy)
     for (size_t i = 0; i < FJSObjects.Count(); ++i)
@@ -1091,7 +1104,7 @@ void TZelControl::ConfigureControl() {
   if (!main) return;
   if (!Visible()) JSConfig("hidden", {true});
   if (!Enabled()) ApplyEnabled(false, EventTarget());
-  if (!FCls.empty()) JSConfig("cls", {FCls});
+  if (!FCls.Get().empty()) JSConfig("cls", {FCls.Get()});
   ConfigureLayoutConfig();
   if (FResizable) {
     std::string options;
@@ -1101,10 +1114,10 @@ void TZelControl::ConfigureControl() {
     if (!options.empty()) options.pop_back();
     JSConfig("resizable", std::string_view("{" + options + "}"));
   }
-  if (FDraggable.Enabled()) {
+  if (DraggableEnabled()) {
     JSConfig("constrain", {true});
     JSConfig("draggable", "{}");
-    FDraggable.Initialized = true;
+    FDraggable->Initialized = true;
   }
   const TSizeConstraints& c = Constraints();
   if (c.MaxWidth() > 0) JSConfig("maxWidth", {c.MaxWidth()});
@@ -1171,7 +1184,7 @@ void TZelControl::EmitCreateScripts() {
   const bool selfForm = dynamic_cast<IZelOwnerForm*>(this) != nullptr;
   const std::string name = Name().empty() && main ? RemoveNameDelimiters(main->FJSName) + "_C" : Name();
   const std::string control = selfForm ? "null" : QuoteJS(name);
-  const bool clientEvents = FClientEvents.Enabled();
+  const bool clientEvents = FClientEvents && FClientEvents->Enabled();
   for (size_t i = 0; i < FJSObjects.Count(); ++i) {
     const TJSObjectList::TEntry& entry = FJSObjects[i];
     if (!entry.Object) continue;
@@ -1179,7 +1192,7 @@ void TZelControl::EmitCreateScripts() {
     std::string afterCreate;
     if (clientEvents) {
       const std::string key = isMain ? "afterCreate" : entry.Name + ".afterCreate";
-      for (const std::string& line : FClientEvents.ZelEvents()) {
+      for (const std::string& line : FClientEvents->ZelEvents()) {
         const size_t eq = line.find('=');
         if (eq != std::string::npos && SameText(Trim(line.substr(0, eq)), key))
           afterCreate = "," + FlattenScript(line.substr(eq + 1), false);
@@ -1195,7 +1208,8 @@ void TZelControl::EmitCreateScripts() {
 void TZelControl::EmitClientEvents() {
   TExtThread* session = CurrentSession();
   const std::string form = FormRegistryName();
-  if (!session || !FClientEvents.Enabled() || Name().empty() || form.empty()) return;
+  // Client events never asked for have no lines to emit.
+  if (!session || !FClientEvents || !FClientEvents->Enabled() || Name().empty() || form.empty()) return;
   const bool selfForm = dynamic_cast<IZelOwnerForm*>(this) != nullptr;
   const std::string control = selfForm ? "null" : QuoteJS(Name());
   auto emit = [&](const std::vector<std::string>& lines, bool zel) {
@@ -1220,8 +1234,8 @@ void TZelControl::EmitClientEvents() {
                                   QuoteJS(event) + "," + fn + ");");
     }
   };
-  emit(FClientEvents.ExtEvents(), false);
-  emit(FClientEvents.ZelEvents(), true);
+  emit(FClientEvents->ExtEvents(), false);
+  emit(FClientEvents->ZelEvents(), true);
 }
 
 }  // namespace zel

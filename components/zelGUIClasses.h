@@ -240,11 +240,12 @@ class TZelControl : public TZelGUIBaseControl, public TZelJSForwarder, public IZ
   // The effective tab index, set by the owning form when it recomputes the tab order.
   int TabIndex() const { return FTabIndex; }
   void SetTabIndex(int value);
-  TZelClientEvents& ClientEvents() { return FClientEvents; }
+  // ClientEvents and Draggable are made on first use, like LayoutConfig.
+  TZelClientEvents& ClientEvents();
   // Made on first use: most controls keep every default (the const reader gives the defaults then).
   TzelLayotConfig& LayoutConfig();
   const TzelLayotConfig& LayoutConfigValues() const;
-  TZelDraggable& Draggable() { return FDraggable; }
+  TZelDraggable& Draggable();
   // The load mask of this control's requests (see zelGUIMask.h), made on first use.
   TZelMask& ScreenMask();
   // The client object a mask covers when this control is its target (a form: its window).
@@ -395,9 +396,9 @@ class TZelControl : public TZelGUIBaseControl, public TZelJSForwarder, public IZ
   bool FHasFieldElement = false;
   bool FHasBody = false;
   bool FTransparent = false;
-  std::string FFontSelector;     // sub-element selector of the font (modes 3-5)
-  std::string FCursorElement;    // sub-element that shows the cursor; empty: the element
-  std::string FStyleTarget;      // style target of setElProp colour/font calls
+  TExtRareString<> FFontSelector;        // sub-element selector of the font (modes 3-5)
+  TExtRareString<"el"> FCursorElement;   // sub-element that shows the cursor; empty: the element
+  TExtRareString<> FStyleTarget;         // style target of setElProp colour/font calls
   bool FNoClickListeners = false;
   bool FManualDestroy = false;
   bool FResizable = false;       // the resizable options: a resize listener is added
@@ -421,6 +422,7 @@ class TZelControl : public TZelGUIBaseControl, public TZelJSForwarder, public IZ
   void SendHint();
   void EmitPendingStyles();
   void DraggableChanged();
+  bool DraggableEnabled() const;
   void RealignIfResized();
   std::string FormRegistryName() const;
   TZelStrings EventParams() const;
@@ -438,8 +440,8 @@ class TZelControl : public TZelGUIBaseControl, public TZelJSForwarder, public IZ
   TJSObjectList FJSObjects;
   std::unique_ptr<TZelJSHelper> FHelper;
   std::unique_ptr<TzelLayotConfig> FLayoutConfig;  // null until asked for
-  TZelClientEvents FClientEvents;
-  TZelDraggable FDraggable;
+  std::unique_ptr<TZelClientEvents> FClientEvents;  // null until asked for
+  std::unique_ptr<TZelDraggable> FDraggable;        // null until asked for
   std::unique_ptr<TZelMask> FScreenMask;  // null until asked for
   std::vector<TStyleLine> FStyles;
 
@@ -455,7 +457,7 @@ class TZelControl : public TZelGUIBaseControl, public TZelJSForwarder, public IZ
   TAlignment FAlignment = taLeftJustify;
   int FTabIndex = 0;
   int FCreateOrder = 0;
-  std::string FCls, FUI, FIconCls;
+  TExtRareString<> FCls, FUI, FIconCls;
   uint32_t FCreationSequence = 0;
   bool FDestroying = false, FParentDestroying = false;
   mutable IZelOwnerForm* FOwnerForm = nullptr;

@@ -329,23 +329,17 @@ class TExtAbstractComponent : public TExtUtilObservable {
   TExtAbstractComponent* Show(const TJSValues& Args = {});
   TExtAbstractComponent* Update(const TJSValues& Args = {});
 
-  bool FAllowDomMove = true;
   TExtRareString<> FApplyTo;
   TExtRareString<> FAutoEl;
-  bool FAutoShow = false;
   TExtDefaultList<"bubbleEvents"> FBubbleEvents;
   TExtRareString<"x-form-clear-left"> FClearCls;
   TExtRareString<> FCls;
   TExtRareString<> FContentEl;
   TExtRareString<> FCtCls;
   TExtObject* FData = nullptr;
-  bool FDisabled = false;
   TExtRareString<"x-item-disabled"> FDisabledClass;
   TExtRareString<> FFieldLabel;
-  bool FHidden = false;
-  bool FHideLabel = false;
   TExtRareString<> FHideMode;
-  bool FHideParent = false;
   TExtRareString<> FHtml;
   TExtDefaultObject<TExtObject, "html"> FHtmlObject;
   TExtRareString<> FId;
@@ -361,28 +355,35 @@ class TExtAbstractComponent : public TExtUtilObservable {
   TExtRareString<> FRenderTo;
   TExtDefaultList<"stateEvents"> FStateEvents;
   TExtRareString<> FStateId;
-  bool FStateful = false;
   TExtRareString<> FStyle;
   TExtRareString<> FTpl;
   TExtRareString<> FTplWriteMode;
-  TExtAbstractComponentXtype FXtype = xtBox;
-  bool FDisabled_ = false;
   TExtObject* FEl = nullptr;
-  bool FHidden_ = false;
   TExtDefaultObject<TExtObject, "initialConfig"> FInitialConfig;
   TExtDefaultObject<TExtContainer, "ownerCt"> FOwnerCt;
   TExtDefaultObject<TExtContainer, "refOwner"> FRefOwner;
-  bool FRendered = false;
-  bool FSplit = false;
   TExtRareString<> FCollapseMode;
+  TExtRareString<> FCmargins;
+  TExtRareString<> FAnchor;
+  TExtDefaultObject<TExtObject, "style"> FStyleExtObject;
+  // Flags and numbers last, where they pack together.
+  TExtAbstractComponentXtype FXtype = xtBox;
   int FMinWidth = 0;
   int FMaxWidth = 0;
   int FMinSize = 0;
   int FMaxSize = 0;
-  TExtRareString<> FCmargins;
+  bool FAllowDomMove = true;
+  bool FAutoShow = false;
+  bool FDisabled = false;
+  bool FHidden = false;
+  bool FHideLabel = false;
+  bool FHideParent = false;
+  bool FStateful = false;
+  bool FDisabled_ = false;
+  bool FHidden_ = false;
+  bool FRendered = false;
+  bool FSplit = false;
   bool FClosable = false;
-  TExtRareString<> FAnchor;
-  TExtDefaultObject<TExtObject, "style"> FStyleExtObject;
 };
 
 // A component with a box: size, position, region and flex. The framework's controls are created
