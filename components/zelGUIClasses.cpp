@@ -378,8 +378,8 @@ TExtComponent* TZelControl::JSComponent() const { return static_cast<TExtCompone
 TExtObject* TZelControl::GetJSComponent() const { return FJSObjects.Main(); }
 
 TExtObject* TZelControl::EventTarget() const {
-  if (!FJSObjects.EventTargetName.empty())
-    if (TExtObject* target = FJSObjects.Object(FJSObjects.EventTargetName)) return target;
+  if (!FJSObjects.EventTargetName.Get().empty())
+    if (TExtObject* target = FJSObjects.Object(FJSObjects.EventTargetName.Get())) return target;
   return FJSObjects.Main();
 }
 

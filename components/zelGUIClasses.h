@@ -25,6 +25,7 @@
 #include "components/zelGUITypes.h"
 #include "jsmodel/Ext.h"
 #include "jsmodel/ZelJSHelper.h"
+#include "platform/core/CompactFunction.h"
 
 namespace zel {
 
@@ -113,7 +114,7 @@ class TJSObjectList {
   TExtObject* Take(size_t i);
 
   bool AllowCreate = true;     // the main object may be created from "@"
-  std::string EventTargetName;  // the entry that carries the listeners; empty: "@"
+  TExtRareString<> EventTargetName;  // the entry that carries the listeners; empty: "@"
   bool IsMobile = false;
 
  private:
@@ -259,11 +260,12 @@ class TZelControl : public TZelGUIBaseControl, public TZelJSForwarder, public IZ
 
   // --- Events. Assigning a field directly works before the first render (descriptions do it);
   // afterwards use the setter, which adds or removes the client listener.
-  TNotifyEvent OnClick, OnDblClick, OnMouseEnter, OnMouseLeave;
-  TMouseEvent OnMouseDown, OnMouseUp, OnMouseMove;
-  TZelResizeEvent OnResize;
-  TZelEndDragEvent OnEndDrag;
-  TZelAjaxEvent OnAjaxEvent;
+  // Held as TCompactFunction: one pointer each while unassigned, as nearly all of them stay.
+  TCompactFunction<void(TComponent*)> OnClick, OnDblClick, OnMouseEnter, OnMouseLeave;
+  TCompactFunction<void(TComponent*, TMouseButton, TShiftState, int, int)> OnMouseDown, OnMouseUp, OnMouseMove;
+  TCompactFunction<void(TComponent*, int, int)> OnResize;
+  TCompactFunction<void(TComponent*, int, int)> OnEndDrag;
+  TCompactFunction<void(TComponent*, const std::string&, TZelStrings&)> OnAjaxEvent;
   void SetOnClick(TNotifyEvent handler);
   void SetOnDblClick(TNotifyEvent handler);
   void SetOnMouseDown(TMouseEvent handler);
