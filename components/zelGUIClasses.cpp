@@ -259,17 +259,45 @@ void TZelComponent::HandleAjaxEvent(TExtObject* object, const std::string& event
 TZelControl::TZelControl(TComponent* owner, std::string_view extClass, TMirrorFactory newMirror)
     : TZelGUIBaseControl(RequireOwner(owner)),
       FHelper(std::make_unique<TZelJSHelper>(this)),
-      FLayoutConfig(std::make_unique<TzelLayotConfig>()),
-      FScreenMask(std::make_unique<TZelMask>(*this)),
       FLastSent(kUnsentBounds) {
-  FLayoutConfig->OnMarginChange = [this] {
-    if (Rendered() && JSComponent()) JSCall("setMargin", {FLayoutConfig->Margin()});
-  };
-  FDraggable.OnChange = [this] { DraggableChanged(); };
   FCreationSequence = NextCreationSequence();
-  FCursorElement = "el";
   InstallMainObject(extClass, newMirror);
   OwnerForm();
+}
+
+TzelLayotConfig& TZelControl::LayoutConfig() {
+  if (!FLayoutConfig) {
+    FLayoutConfig = std::make_unique<TzelLayotConfig>();
+    FLayoutConfig->OnMarginChange = [this] {
+      if (Rendered() && JSComponent()) JSCall("setMargin", {FLayoutConfig->Margin()});
+    };
+  }
+  return *FLayoutConfig;
+}
+
+const TzelLayotConfig& TZelControl::LayoutConfigValues() const {
+  static const TzelLayotConfig defaults;  // never changed: what a control without its own reads
+  return FLayoutConfig ? *FLayoutConfig : defaults;
+}
+
+TZelClientEvents& TZelControl::ClientEvents() {
+  if (!FClientEvents) FClientEvents = std::make_unique<TZelClientEvents>();
+  return *FClientEvents;
+}
+
+TZelDraggable& TZelControl::Draggable() {
+  if (!FDraggable) {
+    FDraggable = std::make_unique<TZelDraggable>();
+    FDraggable->OnChange = [this] { DraggableChanged(); };
+  }
+  return *FDraggable;
+}
+
+bool TZelControl::DraggableEnabled() const { return FDraggable && FDraggable->Enabled(); }
+
+TZelMask& TZelControl::ScreenMask() {
+  if (!FScreenMask) FScreenMask = std::make_unique<TZelMask>(*this);
+  return *FScreenMask;
 }
 
 void TZelControl::InstallMainObject(std::string_view extClass, TMirrorFactory newMirror) {
@@ -352,8 +380,8 @@ TExtComponent* TZelControl::JSComponent() const { return static_cast<TExtCompone
 TExtObject* TZelControl::GetJSComponent() const { return FJSObjects.Main(); }
 
 TExtObject* TZelControl::EventTarget() const {
-  if (!FJSObjects.EventTargetName.empty())
-    if (TExtObject* target = FJSObjects.Object(FJSObjects.EventTargetName)) return target;
+  if (!FJSObjects.EventTargetName.Get().empty())
+    if (TExtObject* target = FJSObjects.Object(FJSObjects.EventTargetName.Get())) return target;
   return FJSObjects.Main();
 }
 
@@ -465,8 +493,8 @@ void TZelControl::SendColor(TExtObject* object) {
       SetPendingStyle(object, "background-image", "none", true);
     } else if (FHasBody && object->IsDeclaredInResponse()) {
       JSConfig("bodyStyle", {"background-color:" + css}, object);
-    } else if (!FStyleTarget.empty()) {
-      JSCall("setElProp", {"background-color", css, 1, FStyleTarget}, object);
+    } else if (!FStyleTarget.Get().empty()) {
+      JSCall("setElProp", {"background-color", css, 1, FStyleTarget.Get()}, object);
     } else {
       SetPendingStyle(object, "background-color", css);
     }
@@ -476,8 +504,8 @@ void TZelControl::SendColor(TExtObject* object) {
     JSCall("setFieldStyle", {"background-color:" + css + ";background-image:none"}, object);
   else if (FHasBody)
     JSCall("setBodyProp", {"background-color", css}, object);
-  else if (!FStyleTarget.empty())
-    JSCall("setElProp", {"background-color", css, 1, FStyleTarget}, object);
+  else if (!FStyleTarget.Get().empty())
+    JSCall("setElProp", {"background-color", css, 1, FStyleTarget.Get()}, object);
   else
     JSCall("setElProp", {"background-color", css, 0}, object);
 }
@@ -516,7 +544,7 @@ void TZelControl::SendCursor() {
 
 void TZelControl::ApplyCursor(const std::string& css) {
   if (!JSComponent()) return;
-  SetSubElProp("cursor", css, 3, FCursorElement);
+  SetSubElProp("cursor", css, 3, FCursorElement.Get());
   if (JSTypeHas(".Panel")) {
     SetSubElProp("cursor", css, 3, "header");
     SetSubElProp("cursor", css, 3, "header.body");
@@ -640,13 +668,13 @@ void TZelControl::ApplyFont(TExtObject* object, int mode, bool force) {
     case 4:
     case 5:
       JSCall("setElProp", std::string_view(quoted + ",null," + std::to_string(mode == 4 ? 1 : 5) + "," +
-                                           QuoteJS(FFontSelector)),
+                                           QuoteJS(FFontSelector.Get())),
              object);
       break;
     default:
       JSCall("setElProp", std::string_view(quoted + ",null," +
-                                           (FFontSelector.empty() ? "0,\"\"" : "5," + QuoteJS(FFontSelector)) +
-                                           ",false," + QuoteJS(FStyleTarget)),
+                                           (FFontSelector.Get().empty() ? "0,\"\"" : "5," + QuoteJS(FFontSelector.Get())) +
+                                           ",false," + QuoteJS(FStyleTarget.Get())),
              object);
       break;
   }
@@ -786,7 +814,7 @@ void TZelControl::SetOnResize(TZelResizeEvent handler) {
 }
 void TZelControl::SetOnEndDrag(TZelEndDragEvent handler) {
   OnEndDrag = std::move(handler);
-  ToggleListener("enddrag", FDraggable.Enabled() || bool(OnEndDrag));
+  ToggleListener("enddrag", DraggableEnabled() || bool(OnEndDrag));
 }
 
 // The listeners of the first render.
@@ -800,20 +828,20 @@ void TZelControl::AddListeners() {
   if (OnMouseLeave) AddListener("mouseout");
   if (OnMouseUp) AddListener("mouseup");
   if (FResizable || OnResize) AddListener("resize");
-  if (FDraggable.Enabled() || OnEndDrag) AddListener("enddrag");
+  if (DraggableEnabled() || OnEndDrag) AddListener("enddrag");
 }
 
 void TZelControl::DraggableChanged() {
   if (!IsWeb() || FCreatePending || !JSComponent()) return;
-  if (!FDraggable.Enabled()) {
+  if (!DraggableEnabled()) {
     JSCallGlobal("_sdrg_", {JSComponent(), false});
-  } else if (FDraggable.Initialized) {
+  } else if (FDraggable->Initialized) {
     JSCallGlobal("_sdrg_", {JSComponent(), true});
   } else {
     ToggleListener("enddrag", true);
     JSAssign("draggable", "{}");
     JSCall("initDraggable", std::string_view());
-    FDraggable.Initialized = true;
+    FDraggable->Initialized = true;
   }
 }
 
@@ -1057,7 +1085,7 @@ void TZelControl::ConfigureControl() {
   TExtComponent* main = JSComponent();
   EmitCreateScripts();
   EmitClientEvents();
-  FScreenMask->InitMask();
+  if (FScreenMask) FScreenMask->InitMask();  // a mask never asked for is off
   ApplyTabIndex();
   if (ParentFont() && Parent()) Font().Assign(Parent()->Font());
   const std::string border = GetBorderCSS();
@@ -1074,8 +1102,8 @@ void TZelControl::ConfigureControl() {
         JSConfig("rtl", "true", FJSObjects[i].Object);
   }
   if (TExtObject* target = EventTarget()) {
-    if (!FUI.empty()) JSConfig("ui", {FUI}, target);
-    if (!FIconCls.empty()) JSConfig("iconCls", {FIconCls}, target);
+    if (!FUI.Get().empty()) JSConfig("ui", {FUI.Get()}, target);
+    if (!FIconCls.Get().empty()) JSConfig("iconCls", {FIconCls.Get()}, target);
   }
   if (FManualDestroy)
     for (size_t i = 0; i < FJSObjects.Count(); ++i)
@@ -1083,7 +1111,7 @@ void TZelControl::ConfigureControl() {
   if (!main) return;
   if (!Visible()) JSConfig("hidden", {true});
   if (!Enabled()) ApplyEnabled(false, EventTarget());
-  if (!FCls.empty()) JSConfig("cls", {FCls});
+  if (!FCls.Get().empty()) JSConfig("cls", {FCls.Get()});
   ConfigureLayoutConfig();
   if (FResizable) {
     std::string options;
@@ -1093,10 +1121,10 @@ void TZelControl::ConfigureControl() {
     if (!options.empty()) options.pop_back();
     JSConfig("resizable", std::string_view("{" + options + "}"));
   }
-  if (FDraggable.Enabled()) {
+  if (DraggableEnabled()) {
     JSConfig("constrain", {true});
     JSConfig("draggable", "{}");
-    FDraggable.Initialized = true;
+    FDraggable->Initialized = true;
   }
   const TSizeConstraints& c = Constraints();
   if (c.MaxWidth() > 0) JSConfig("maxWidth", {c.MaxWidth()});
@@ -1107,7 +1135,7 @@ void TZelControl::ConfigureControl() {
 }
 
 void TZelControl::ConfigureLayoutConfig() {
-  const TzelLayotConfig& lc = *FLayoutConfig;
+  const TzelLayotConfig& lc = LayoutConfigValues();
   if (!lc.Anchor().empty()) JSConfig("anchor", {lc.Anchor()});
   if (lc.Flex() != 0) JSConfig("flex", {lc.Flex()});
   if (!lc.Region().empty()) JSConfig("region", {lc.Region()});
@@ -1163,7 +1191,7 @@ void TZelControl::EmitCreateScripts() {
   const bool selfForm = SelfForm() != nullptr;
   const std::string name = Name().empty() && main ? RemoveNameDelimiters(main->FJSName) + "_C" : Name();
   const std::string control = selfForm ? "null" : QuoteJS(name);
-  const bool clientEvents = FClientEvents.Enabled();
+  const bool clientEvents = FClientEvents && FClientEvents->Enabled();
   for (size_t i = 0; i < FJSObjects.Count(); ++i) {
     const TJSObjectList::TEntry& entry = FJSObjects[i];
     if (!entry.Object) continue;
@@ -1171,7 +1199,7 @@ void TZelControl::EmitCreateScripts() {
     std::string afterCreate;
     if (clientEvents) {
       const std::string key = isMain ? "afterCreate" : entry.Name + ".afterCreate";
-      for (const std::string& line : FClientEvents.ZelEvents()) {
+      for (const std::string& line : FClientEvents->ZelEvents()) {
         const size_t eq = line.find('=');
         if (eq != std::string::npos && SameText(Trim(line.substr(0, eq)), key))
           afterCreate = "," + FlattenScript(line.substr(eq + 1), false);
@@ -1187,7 +1215,8 @@ void TZelControl::EmitCreateScripts() {
 void TZelControl::EmitClientEvents() {
   TExtThread* session = CurrentSession();
   const std::string form = FormRegistryName();
-  if (!session || !FClientEvents.Enabled() || Name().empty() || form.empty()) return;
+  // Client events never asked for have no lines to emit.
+  if (!session || !FClientEvents || !FClientEvents->Enabled() || Name().empty() || form.empty()) return;
   const bool selfForm = SelfForm() != nullptr;
   const std::string control = selfForm ? "null" : QuoteJS(Name());
   auto emit = [&](const std::vector<std::string>& lines, bool zel) {
@@ -1212,8 +1241,8 @@ void TZelControl::EmitClientEvents() {
                                   QuoteJS(event) + "," + fn + ");");
     }
   };
-  emit(FClientEvents.ExtEvents(), false);
-  emit(FClientEvents.ZelEvents(), true);
+  emit(FClientEvents->ExtEvents(), false);
+  emit(FClientEvents->ZelEvents(), true);
 }
 
 }  // namespace zel

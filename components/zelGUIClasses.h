@@ -25,6 +25,7 @@
 #include "components/zelGUITypes.h"
 #include "jsmodel/Ext.h"
 #include "jsmodel/ZelJSHelper.h"
+#include "platform/core/CompactFunction.h"
 
 namespace zel {
 
@@ -116,7 +117,7 @@ class TJSObjectList {
   TExtObject* Take(size_t i);
 
   bool AllowCreate = true;     // the main object may be created from "@"
-  std::string EventTargetName;  // the entry that carries the listeners; empty: "@"
+  TExtRareString<> EventTargetName;  // the entry that carries the listeners; empty: "@"
   bool IsMobile = false;
 
  private:
@@ -247,11 +248,14 @@ class TZelControl : public TZelGUIBaseControl, public TZelJSForwarder, public IZ
   // The effective tab index, set by the owning form when it recomputes the tab order.
   int TabIndex() const { return FTabIndex; }
   void SetTabIndex(int value);
-  TZelClientEvents& ClientEvents() { return FClientEvents; }
-  TzelLayotConfig& LayoutConfig() { return *FLayoutConfig; }
-  TZelDraggable& Draggable() { return FDraggable; }
-  // The load mask of this control's requests (see zelGUIMask.h).
-  TZelMask& ScreenMask() { return *FScreenMask; }
+  // ClientEvents and Draggable are made on first use, like LayoutConfig.
+  TZelClientEvents& ClientEvents();
+  // Made on first use: most controls keep every default (the const reader gives the defaults then).
+  TzelLayotConfig& LayoutConfig();
+  const TzelLayotConfig& LayoutConfigValues() const;
+  TZelDraggable& Draggable();
+  // The load mask of this control's requests (see zelGUIMask.h), made on first use.
+  TZelMask& ScreenMask();
   // The client object a mask covers when this control is its target (a form: its window).
   virtual TExtObject* MaskTargetObject() const;
   const std::string& Cls() const { return FCls; }
@@ -263,11 +267,12 @@ class TZelControl : public TZelGUIBaseControl, public TZelJSForwarder, public IZ
 
   // --- Events. Assigning a field directly works before the first render (descriptions do it);
   // afterwards use the setter, which adds or removes the client listener.
-  TNotifyEvent OnClick, OnDblClick, OnMouseEnter, OnMouseLeave;
-  TMouseEvent OnMouseDown, OnMouseUp, OnMouseMove;
-  TZelResizeEvent OnResize;
-  TZelEndDragEvent OnEndDrag;
-  TZelAjaxEvent OnAjaxEvent;
+  // Held as TCompactFunction: one pointer each while unassigned, as nearly all of them stay.
+  TCompactFunction<void(TComponent*)> OnClick, OnDblClick, OnMouseEnter, OnMouseLeave;
+  TCompactFunction<void(TComponent*, TMouseButton, TShiftState, int, int)> OnMouseDown, OnMouseUp, OnMouseMove;
+  TCompactFunction<void(TComponent*, int, int)> OnResize;
+  TCompactFunction<void(TComponent*, int, int)> OnEndDrag;
+  TCompactFunction<void(TComponent*, const std::string&, TZelStrings&)> OnAjaxEvent;
   void SetOnClick(TNotifyEvent handler);
   void SetOnDblClick(TNotifyEvent handler);
   void SetOnMouseDown(TMouseEvent handler);
@@ -402,9 +407,9 @@ class TZelControl : public TZelGUIBaseControl, public TZelJSForwarder, public IZ
   bool FHasFieldElement = false;
   bool FHasBody = false;
   bool FTransparent = false;
-  std::string FFontSelector;     // sub-element selector of the font (modes 3-5)
-  std::string FCursorElement;    // sub-element that shows the cursor; empty: the element
-  std::string FStyleTarget;      // style target of setElProp colour/font calls
+  TExtRareString<> FFontSelector;        // sub-element selector of the font (modes 3-5)
+  TExtRareString<"el"> FCursorElement;   // sub-element that shows the cursor; empty: the element
+  TExtRareString<> FStyleTarget;         // style target of setElProp colour/font calls
   bool FNoClickListeners = false;
   bool FManualDestroy = false;
   bool FResizable = false;       // the resizable options: a resize listener is added
@@ -428,6 +433,7 @@ class TZelControl : public TZelGUIBaseControl, public TZelJSForwarder, public IZ
   void SendHint();
   void EmitPendingStyles();
   void DraggableChanged();
+  bool DraggableEnabled() const;
   void RealignIfResized();
   std::string FormRegistryName() const;
   TZelStrings EventParams() const;
@@ -444,10 +450,10 @@ class TZelControl : public TZelGUIBaseControl, public TZelJSForwarder, public IZ
 
   TJSObjectList FJSObjects;
   std::unique_ptr<TZelJSHelper> FHelper;
-  std::unique_ptr<TzelLayotConfig> FLayoutConfig;
-  TZelClientEvents FClientEvents;
-  TZelDraggable FDraggable;
-  std::unique_ptr<TZelMask> FScreenMask;
+  std::unique_ptr<TzelLayotConfig> FLayoutConfig;  // null until asked for
+  std::unique_ptr<TZelClientEvents> FClientEvents;  // null until asked for
+  std::unique_ptr<TZelDraggable> FDraggable;        // null until asked for
+  std::unique_ptr<TZelMask> FScreenMask;  // null until asked for
   std::vector<TStyleLine> FStyles;
 
   bool FLayoutPending = true, FCreatePending = true, FLoadedPending = true, FBoundsPending = true,
@@ -462,7 +468,7 @@ class TZelControl : public TZelGUIBaseControl, public TZelJSForwarder, public IZ
   TAlignment FAlignment = taLeftJustify;
   int FTabIndex = 0;
   int FCreateOrder = 0;
-  std::string FCls, FUI, FIconCls;
+  TExtRareString<> FCls, FUI, FIconCls;
   uint32_t FCreationSequence = 0;
   bool FDestroying = false, FParentDestroying = false;
   mutable IZelOwnerForm* FOwnerForm = nullptr;

@@ -105,7 +105,7 @@ void TZelControl::ConfigureLayout() {
   if (!IsWeb() || !parent || !main || parent->EffectiveAlignment() != zelAlignmentClient) return;
   const std::string layout = Trim(parent->Layout());
   if (layout.empty()) return;
-  const TzelLayotConfig& lc = *FLayoutConfig;
+  const TzelLayotConfig& lc = LayoutConfigValues();
   const TAlign align = Align();
   if (layout != "absolute" && lc.IgnorePosition()) FIgnorePosition = true;
   if (lc.ColumnWidth() > 0 && main->IsDeclaredInResponse()) JSConfig("columnWidth", {lc.ColumnWidth()});
@@ -146,6 +146,11 @@ TZelContainer::TZelContainer(TComponent* owner, std::string_view extClass, TMirr
   // Until its first render a web container aligns nothing: every child's arrival would realign all
   // the others, and the first render aligns them once.
   if (IsWeb()) DisableAlign();
+}
+
+TZelLayoutAttribs& TZelContainer::LayoutAttribs() {
+  if (!FLayoutAttribs) FLayoutAttribs = std::make_unique<TZelLayoutAttribs>();
+  return *FLayoutAttribs;
 }
 
 TZelContainer::~TZelContainer() {
@@ -343,7 +348,8 @@ void TZelContainer::ConfigureContainerLayout() {
   }
   std::string layout = Trim(FLayout);
   if (layout.empty()) return;
-  const TZelLayoutAttribs& a = FLayoutAttribs;
+  static const TZelLayoutAttribs defaults;  // never changed: what a container without its own reads
+  const TZelLayoutAttribs& a = FLayoutAttribs ? *FLayoutAttribs : defaults;
   if (a.AnchorWidth() != 0 || a.AnchorHeight() != 0) {
     std::string size;
     if (a.AnchorWidth() != 0) size += "width:" + std::to_string(a.AnchorWidth()) + ",";
@@ -372,7 +378,7 @@ void TZelContainer::ConfigureLayoutConfig() {
   TZelControl::ConfigureLayoutConfig();
   TExtContainer* inner = InnerContainer();
   if (!inner || !inner->IsDeclaredInResponse()) return;
-  const TzelLayotConfig& lc = LayoutConfig();
+  const TzelLayotConfig& lc = LayoutConfigValues();
   if (!lc.Padding().empty()) JSConfig("padding", {lc.Padding()}, inner);
   if (!lc.BodyPadding().empty()) JSConfig("bodyPadding", {lc.BodyPadding()}, inner);
 }

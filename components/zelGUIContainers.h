@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "components/zelGUIClasses.h"
@@ -101,7 +102,8 @@ class TZelContainer : public TZelControl {
   const std::string& Layout() const { return FLayout; }
   void SetLayout(const std::string& value);  // trimmed, lower-cased
   virtual std::string DefaultLayout() const { return {}; }
-  TZelLayoutAttribs& LayoutAttribs() { return FLayoutAttribs; }
+  // Made on first use, as the control's LayoutConfig.
+  TZelLayoutAttribs& LayoutAttribs();
   TZelAlignmentControl AlignmentControl() const { return FAlignmentControl; }
   // Stores the own value; turns ParentAlignmentControl off when it differs from the effective one.
   void SetAlignmentControl(TZelAlignmentControl value);
@@ -164,7 +166,7 @@ class TZelContainer : public TZelControl {
   void ConfigureContainerLayout();
 
   std::string FLayout;
-  TZelLayoutAttribs FLayoutAttribs;
+  std::unique_ptr<TZelLayoutAttribs> FLayoutAttribs;  // null until asked for
   TZelAlignmentControl FAlignmentControl = zelAlignmentServer;
   bool FParentAlignmentControl = true;
   bool FAutoScroll = false;

@@ -29,11 +29,14 @@
 // (kept and freed by the wrapper). A list takes its generated name when armed, so names are the
 // same as if every list had been made at once. The field reads like the pointer it stands for
 // (container->FItems->Attribute, JSAddTo(..., container->FItems)); assigning a mirror replaces it.
+// Likewise the string properties, nearly always left at their defaults, are TExtRareString fields.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -73,6 +76,38 @@ struct TExtKey {
   char Text[N];
   constexpr TExtKey(const char (&text)[N]) { std::copy_n(text, N, Text); }
   constexpr std::string_view View() const { return {Text, N - 1}; }
+};
+
+// The stored value of a string property that a mirror rarely sets: reads as Default until set to
+// another value, and costs one pointer until then (a session holds many mirrors, each with some
+// thirty such properties, nearly all of them left at their defaults).
+template <TExtKey Default = "">
+class TExtRareString {
+ public:
+  TExtRareString() = default;
+  TExtRareString(const TExtRareString&) = delete;
+  TExtRareString& operator=(const TExtRareString&) = delete;
+
+  TExtRareString& operator=(std::string_view value) {
+    if (value == Default.View())
+      FValue.reset();
+    else if (FValue)
+      FValue->assign(value);
+    else
+      FValue = std::make_unique<std::string>(value);
+    return *this;
+  }
+  const std::string& Get() const { return FValue ? *FValue : DefaultValue(); }
+  operator const std::string&() const { return Get(); }
+  bool operator==(std::string_view other) const { return std::string_view(Get()) == other; }
+  friend std::ostream& operator<<(std::ostream& out, const TExtRareString& value) { return out << value.Get(); }
+
+ private:
+  static const std::string& DefaultValue() {
+    static const std::string value(Default.View());
+    return value;
+  }
+  std::unique_ptr<std::string> FValue;  // null while the value is Default
 };
 
 // A default sub-object reached through the property Key of its owner (CreateInternal): made on
@@ -294,60 +329,61 @@ class TExtAbstractComponent : public TExtUtilObservable {
   TExtAbstractComponent* Show(const TJSValues& Args = {});
   TExtAbstractComponent* Update(const TJSValues& Args = {});
 
-  bool FAllowDomMove = true;
-  std::string FApplyTo;
-  std::string FAutoEl;
-  bool FAutoShow = false;
+  TExtRareString<> FApplyTo;
+  TExtRareString<> FAutoEl;
   TExtDefaultList<"bubbleEvents"> FBubbleEvents;
-  std::string FClearCls = "x-form-clear-left";
-  std::string FCls;
-  std::string FContentEl;
-  std::string FCtCls;
+  TExtRareString<"x-form-clear-left"> FClearCls;
+  TExtRareString<> FCls;
+  TExtRareString<> FContentEl;
+  TExtRareString<> FCtCls;
   TExtObject* FData = nullptr;
-  bool FDisabled = false;
-  std::string FDisabledClass = "x-item-disabled";
-  std::string FFieldLabel;
-  bool FHidden = false;
-  bool FHideLabel = false;
-  std::string FHideMode;
-  bool FHideParent = false;
-  std::string FHtml;
+  TExtRareString<"x-item-disabled"> FDisabledClass;
+  TExtRareString<> FFieldLabel;
+  TExtRareString<> FHideMode;
+  TExtRareString<> FHtml;
   TExtDefaultObject<TExtObject, "html"> FHtmlObject;
-  std::string FId;
-  std::string FItemCls;
-  std::string FItemId;
-  std::string FLabelSeparator = ":";
-  std::string FLabelStyle;
-  std::string FOverCls;
+  TExtRareString<> FId;
+  TExtRareString<> FItemCls;
+  TExtRareString<> FItemId;
+  TExtRareString<":"> FLabelSeparator;
+  TExtRareString<> FLabelStyle;
+  TExtRareString<> FOverCls;
   TExtDefaultObject<TExtObject, "plugins"> FPlugins;
   TExtDefaultList<"plugins"> FPluginsArray;
-  std::string FPtype;
-  std::string FRef;
-  std::string FRenderTo;
+  TExtRareString<> FPtype;
+  TExtRareString<> FRef;
+  TExtRareString<> FRenderTo;
   TExtDefaultList<"stateEvents"> FStateEvents;
-  std::string FStateId;
-  bool FStateful = false;
-  std::string FStyle;
-  std::string FTpl;
-  std::string FTplWriteMode;
-  TExtAbstractComponentXtype FXtype = xtBox;
-  bool FDisabled_ = false;
+  TExtRareString<> FStateId;
+  TExtRareString<> FStyle;
+  TExtRareString<> FTpl;
+  TExtRareString<> FTplWriteMode;
   TExtObject* FEl = nullptr;
-  bool FHidden_ = false;
   TExtDefaultObject<TExtObject, "initialConfig"> FInitialConfig;
   TExtDefaultObject<TExtContainer, "ownerCt"> FOwnerCt;
   TExtDefaultObject<TExtContainer, "refOwner"> FRefOwner;
-  bool FRendered = false;
-  bool FSplit = false;
-  std::string FCollapseMode;
+  TExtRareString<> FCollapseMode;
+  TExtRareString<> FCmargins;
+  TExtRareString<> FAnchor;
+  TExtDefaultObject<TExtObject, "style"> FStyleExtObject;
+  // Flags and numbers last, where they pack together.
+  TExtAbstractComponentXtype FXtype = xtBox;
   int FMinWidth = 0;
   int FMaxWidth = 0;
   int FMinSize = 0;
   int FMaxSize = 0;
-  std::string FCmargins;
+  bool FAllowDomMove = true;
+  bool FAutoShow = false;
+  bool FDisabled = false;
+  bool FHidden = false;
+  bool FHideLabel = false;
+  bool FHideParent = false;
+  bool FStateful = false;
+  bool FDisabled_ = false;
+  bool FHidden_ = false;
+  bool FRendered = false;
+  bool FSplit = false;
   bool FClosable = false;
-  std::string FAnchor;
-  TExtDefaultObject<TExtObject, "style"> FStyleExtObject;
 };
 
 // A component with a box: size, position, region and flex. The framework's controls are created
@@ -406,11 +442,11 @@ class TExtComponent : public TExtAbstractComponent {
   int FBoxMinWidth = 0;
   int FFlex = 0;
   int FHeight = 0;
-  std::string FMargins;
+  TExtRareString<> FMargins;
   int FPageX = 0;
   int FPageY = 0;
   TExtComponentRegion FRegion = rgCenter;
-  std::string FTabTip;
+  TExtRareString<> FTabTip;
   int FWidth = 0;
   int FX = 0;
   int FY = 0;
@@ -467,7 +503,7 @@ class TExtContainer : public TExtComponent {
   TExtContainer* Remove(const TJSValues& Args = {});
   TExtContainer* RemoveAll(const TJSValues& Args = {});
 
-  std::string FActiveItem;
+  TExtRareString<> FActiveItem;
   int FActiveItemNumber = 0;
   bool FAutoDestroy = true;
   TExtDefaultList<"bubbleEvents"> FBubbleEvents;
@@ -484,11 +520,11 @@ class TExtContainer : public TExtComponent {
   TExtDefaultObject<TExtObject, "layout"> FLayoutObject;
   TExtDefaultObject<TExtObject, "layoutConfig"> FLayoutConfig;
   bool FMonitorResize = false;
-  std::string FResizeEvent;
+  TExtRareString<> FResizeEvent;
   TExtDefaultList<"items"> FItems_;
   int FColspan = 0;
   int FRowspan = 0;
-  std::string FLayoutString;
+  TExtRareString<> FLayoutString;
   double FColumnWidth = 0;
 };
 

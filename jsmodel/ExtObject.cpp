@@ -155,6 +155,7 @@ void TExtObject::JSCode(std::string_view JS, std::string_view pJSName, std::stri
     RecordCommand(JS);
   } else if (!LastCommand().empty() && foreignClass) {
     FJSCommand = JS;  // no member to chain: a new command
+    FitCommandRecord();
   } else {
     // A getter call on a generated name keeps its record, so a following call can use its value.
     bool getterFirst = false;
@@ -190,14 +191,21 @@ void TExtObject::RecordCommand(std::string_view Text) {
       FJSCommand += marker::kCommand + std::string(Text);
     else
       FJSCommand = Text;
-    return;
+  } else {
+    size_t last = FJSCommand.rfind(marker::kCommand);
+    size_t getter = FJSCommand.find("\x04.get");
+    if (last != std::string::npos && getter != std::string::npos && getter <= last)
+      FJSCommand.erase(last);
+    else
+      FJSCommand.clear();
   }
-  size_t last = FJSCommand.rfind(marker::kCommand);
-  size_t getter = FJSCommand.find("\x04.get");
-  if (last != std::string::npos && getter != std::string::npos && getter <= last)
-    FJSCommand.erase(last);
-  else
-    FJSCommand.clear();
+  FitCommandRecord();
+}
+
+// The record stays with the mirror for the session's life, and a long command (an Ajax request
+// taken back as a listener's body) would leave its buffer behind a short one in every mirror.
+void TExtObject::FitCommandRecord() {
+  if (FJSCommand.capacity() > 15 && FJSCommand.capacity() >= 2 * FJSCommand.size()) FJSCommand.shrink_to_fit();
 }
 
 std::string TExtObject::LastCommand() const {
@@ -209,6 +217,7 @@ std::string TExtObject::TakeFirstCommand() {
   size_t first = FJSCommand.find(marker::kCommand);
   std::string taken = FJSCommand.substr(0, first);
   FJSCommand.erase(0, first == std::string::npos ? std::string::npos : first + 1);
+  FitCommandRecord();
   return taken;
 }
 

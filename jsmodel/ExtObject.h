@@ -144,16 +144,16 @@ class TExtObject {
   // Fields (the JS model's classes read and set them directly).
   std::string FExtClassName;
   TExtObjectList* FOwnerList = nullptr;
-  bool FIsMobile = false;
   TComponent* FAttachedComponent = nullptr;
+  bool FIsMobile = false;
   bool FCreated = false;
   bool FJSAutoDestroy = false;
   bool FHasStatement = false;    // FJSName holds a statement expression
   bool FISConfigObject = false;  // FJSName is a ready config object literal
   bool FAutoDispose = false;     // freed by the formatter that consumes it
+  bool FAsyncCall = false;
   std::string FJSName;
   std::string FJSCommand;        // last command(s), separated by U+0005
-  bool FAsyncCall = false;
   TExtHandleEventIntercept FHandleEventIntercept;
 
  protected:
@@ -169,6 +169,8 @@ class TExtObject {
 
  private:
   bool ChainCommand(std::string_view JS);
+  // Gives back the part of FJSCommand's buffer that its text no longer needs.
+  void FitCommandRecord();
   std::string FormatQueryFor(std::string_view MethodName, const TJSValues& Params);
 
   TExtThread* FSession;                 // the session this mirror was created or named in

@@ -26,13 +26,13 @@ void TIdExtSession::SetEntry(std::map<std::string, TExtObject*, std::less<>>::it
   if (entry->second) {
     auto [first, last] = FKeysOfObject.equal_range(entry->second);
     for (auto it = first; it != last; ++it)
-      if (it->second == entry->first) {
+      if (it->second == &entry->first) {
         FKeysOfObject.erase(it);
         break;
       }
   }
   entry->second = obj;
-  if (obj) FKeysOfObject.emplace(obj, entry->first);
+  if (obj) FKeysOfObject.emplace(obj, &entry->first);
 }
 
 void TIdExtSession::AddToGarbage(std::string_view name, TExtObject* obj) {
@@ -45,8 +45,8 @@ void TIdExtSession::DeleteFromGarbage(const TExtObject* obj, bool keepReference)
   // The first entry in key order that holds obj.
   auto [first, last] = FKeysOfObject.equal_range(obj);
   if (first == last) return;
-  std::string key = first->second;
-  for (auto it = first; it != last; ++it) key = std::min(key, it->second);
+  std::string key = *first->second;
+  for (auto it = first; it != last; ++it) key = std::min(key, *it->second);
   auto entry = FGarbageCollector.find(key);
   SetEntry(entry, nullptr);
   if (!keepReference) FGarbageCollector.erase(entry);

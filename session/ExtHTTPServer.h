@@ -188,7 +188,9 @@ class TIdExtSession {
 
   std::map<std::string, TExtObject*, std::less<>> FGarbageCollector;  // sorted by key
   // Reverse index (object -> its keys), so that freeing a mirror does not scan the registry.
-  std::unordered_multimap<const TExtObject*, std::string> FKeysOfObject;
+  // Each value points at its entry's key in FGarbageCollector (a map's keys stay where they are
+  // until erased, and SetEntry drops the reverse entry first), so no name is kept twice.
+  std::unordered_multimap<const TExtObject*, const std::string*> FKeysOfObject;
 };
 
 }  // namespace zel

@@ -46,6 +46,7 @@
 #include "platform/components/Component.h"
 #include "platform/components/Persistent.h"
 #include "platform/components/Properties.h"
+#include "platform/core/CompactFunction.h"
 #include "platform/core/Set.h"
 
 namespace zel {
@@ -176,6 +177,22 @@ class TClassBuilder {
   // An event: a std::function member bound by the reader to a method of the description's root.
   template <class C, class Sig>
   TClassBuilder& Event(std::string name, std::function<Sig> C::*member) {
+    TPropInfo p = Named(std::move(name), TPropKind::Event);
+    p.EventAssigned = [member](const TPersistent& o) { return bool(static_cast<const T&>(o).*member); };
+    p.BindEvent = [member](TPersistent& o, const std::any& handler) {
+      const auto* fn = std::any_cast<std::function<Sig>>(&handler);
+      if (!fn) return false;
+      static_cast<T&>(o).*member = *fn;
+      return true;
+    };
+    p.ClearEvent = [member](TPersistent& o) { static_cast<T&>(o).*member = nullptr; };
+    info_.AddProperty(std::move(p));
+    return *this;
+  }
+
+  // The same for an event kept as a TCompactFunction.
+  template <class C, class Sig>
+  TClassBuilder& Event(std::string name, TCompactFunction<Sig> C::*member) {
     TPropInfo p = Named(std::move(name), TPropKind::Event);
     p.EventAssigned = [member](const TPersistent& o) { return bool(static_cast<const T&>(o).*member); };
     p.BindEvent = [member](TPersistent& o, const std::any& handler) {

@@ -417,5 +417,23 @@ TEST_F(ExtWrappersTest, DestroyOnTheClientCallsDestroy) {
   EXPECT_EQ(Answer(), "O0.destroy();");
 }
 
+// A rarely set string reads as its default until set to another value, and as the default again
+// once set back to it (stored only while it differs), whatever the property's default is.
+TEST(ExtRareStringTest, ReadsTheDefaultUntilSetToAnotherValue) {
+  TExtRareString<> empty;
+  TExtRareString<":"> colon;
+  EXPECT_EQ(empty.Get(), "");
+  EXPECT_EQ(colon.Get(), ":");
+  // Each value read back from both, one after the other (the stored value is replaced, or dropped
+  // when it equals the default).
+  for (std::string_view value : {"big", ":", "", "x-a-much-longer-class-name", ":"}) {
+    empty = value;
+    colon = value;
+    EXPECT_EQ(empty.Get(), value);
+    EXPECT_EQ(colon.Get(), value);
+    EXPECT_TRUE(colon == value) << value;
+  }
+}
+
 }  // namespace
 }  // namespace zel
