@@ -177,33 +177,13 @@ class TClassBuilder {
   // An event: a std::function member bound by the reader to a method of the description's root.
   template <class C, class Sig>
   TClassBuilder& Event(std::string name, std::function<Sig> C::*member) {
-    TPropInfo p = Named(std::move(name), TPropKind::Event);
-    p.EventAssigned = [member](const TPersistent& o) { return bool(static_cast<const T&>(o).*member); };
-    p.BindEvent = [member](TPersistent& o, const std::any& handler) {
-      const auto* fn = std::any_cast<std::function<Sig>>(&handler);
-      if (!fn) return false;
-      static_cast<T&>(o).*member = *fn;
-      return true;
-    };
-    p.ClearEvent = [member](TPersistent& o) { static_cast<T&>(o).*member = nullptr; };
-    info_.AddProperty(std::move(p));
-    return *this;
+    return EventMember<Sig>(std::move(name), member);
   }
 
   // The same for an event kept as a TCompactFunction.
   template <class C, class Sig>
   TClassBuilder& Event(std::string name, TCompactFunction<Sig> C::*member) {
-    TPropInfo p = Named(std::move(name), TPropKind::Event);
-    p.EventAssigned = [member](const TPersistent& o) { return bool(static_cast<const T&>(o).*member); };
-    p.BindEvent = [member](TPersistent& o, const std::any& handler) {
-      const auto* fn = std::any_cast<std::function<Sig>>(&handler);
-      if (!fn) return false;
-      static_cast<T&>(o).*member = *fn;
-      return true;
-    };
-    p.ClearEvent = [member](TPersistent& o) { static_cast<T&>(o).*member = nullptr; };
-    info_.AddProperty(std::move(p));
-    return *this;
+    return EventMember<Sig>(std::move(name), member);
   }
 
   // A method that descriptions read into this class (as their root) may name in event properties.
@@ -238,6 +218,22 @@ class TClassBuilder {
   TClassInfo Build() { return std::move(info_); }
 
  private:
+  // Binds an event member of either kind: the reader hands every handler over as std::function<Sig>.
+  template <class Sig, class Member>
+  TClassBuilder& EventMember(std::string name, Member member) {
+    TPropInfo p = Named(std::move(name), TPropKind::Event);
+    p.EventAssigned = [member](const TPersistent& o) { return bool(static_cast<const T&>(o).*member); };
+    p.BindEvent = [member](TPersistent& o, const std::any& handler) {
+      const auto* fn = std::any_cast<std::function<Sig>>(&handler);
+      if (!fn) return false;
+      static_cast<T&>(o).*member = *fn;
+      return true;
+    };
+    p.ClearEvent = [member](TPersistent& o) { static_cast<T&>(o).*member = nullptr; };
+    info_.AddProperty(std::move(p));
+    return *this;
+  }
+
   // Defaults are put in place in the stored table (moving variants around upsets GCC's
   // uninitialised-use analysis).
   template <class V>
