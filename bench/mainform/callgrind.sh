@@ -5,14 +5,14 @@
 # one after the other with curl, gzip accepted, keep-alive off as shipped; then the server is
 # stopped. Prints the instructions per session (start-up and shutdown included, spread over the
 # sessions opened) and the functions with the largest inclusive shares. PORT=the loopback port to
-# use (default 18290).
+# use (default 18290); KEEP=a file to keep the callgrind output in for callgrind_annotate.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 server=${1:-${BUILD:-build/bench}/bench/mainform/mainform_server}
 sessions=${2:-200}
 port=${PORT:-18290}
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap '[ -n "${KEEP:-}" ] && cp "$work/cg.out" "$KEEP"; rm -rf "$work"' EXIT
 valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" "$server" /port="$port" /root="$work/root/" \
   >"$work/valgrind.log" 2>&1 &
 pid=$!
