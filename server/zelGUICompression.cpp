@@ -14,6 +14,7 @@
 
 #include "platform/components/ClassBuilder.h"
 #include "platform/core/StrUtils.h"
+#include "server/zelGUISegmentCache.h"
 
 namespace zel {
 
@@ -31,21 +32,24 @@ std::string ZLibMessage(const z_stream& stream, int code) {
   return std::string("zlib: ") + (stream.msg ? stream.msg : zError(code));
 }
 
-// One deflate stream, kept by a thread for many compressions.
+constexpr int kRawWindowBits = -15;     // bare deflate data: no wrapper, no checksum
+
+// One deflate stream of an encoding (zlib's window bits) and level, reset for every use.
 class TDeflater {
  public:
-  TDeflater(bool gzip, int level) : gzip_(gzip), level_(level) {
-    const int rc = deflateInit2(&stream_, level, Z_DEFLATED, gzip ? kGzipWindowBits : kDeflateWindowBits,
-                                kMemoryLevel, Z_DEFAULT_STRATEGY);
+  TDeflater(int windowBits, int level) : windowBits_(windowBits), level_(level) {
+    const int rc = deflateInit2(&stream_, level, Z_DEFLATED, windowBits, kMemoryLevel, Z_DEFAULT_STRATEGY);
     if (rc != Z_OK) throw EZelCompressionError(ZLibMessage(stream_, rc));
   }
   ~TDeflater() { deflateEnd(&stream_); }
   TDeflater(const TDeflater&) = delete;
   TDeflater& operator=(const TDeflater&) = delete;
 
-  bool Matches(bool gzip, int level) const { return gzip_ == gzip && level_ == level; }
+  bool Matches(int windowBits, int level) const { return windowBits_ == windowBits && level_ == level; }
 
-  std::string Compress(std::string_view input) {
+  // The whole input compressed. Z_FINISH ends the stream (last block, checksum); Z_SYNC_FLUSH ends
+  // the data on a byte boundary without a last block, so that more deflate data may follow it.
+  std::string Compress(std::string_view input, int end) {
     int rc = deflateReset(&stream_);
     if (rc != Z_OK) throw EZelCompressionError(ZLibMessage(stream_, rc));
     std::string out(deflateBound(&stream_, input.size()), '\0');
@@ -61,11 +65,13 @@ class TDeflater {
       const size_t room = std::min(out.size() - produced, kMaxChunk);
       stream_.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
       stream_.avail_out = static_cast<uInt>(room);
-      const int flush = input.empty() ? Z_FINISH : Z_NO_FLUSH;
+      const int flush = input.empty() ? end : Z_NO_FLUSH;
       rc = deflate(&stream_, flush);
       produced += room - stream_.avail_out;
       if (rc == Z_STREAM_END) break;
       if (rc != Z_OK && rc != Z_BUF_ERROR) throw EZelCompressionError(ZLibMessage(stream_, rc));
+      // A flush is complete once all input is taken and deflate left output room unused.
+      if (flush == Z_SYNC_FLUSH && stream_.avail_in == 0 && stream_.avail_out != 0) break;
     }
     out.resize(produced);
     return out;
@@ -73,7 +79,7 @@ class TDeflater {
 
  private:
   z_stream stream_{};
-  bool gzip_;
+  int windowBits_;
   int level_;
 };
 
@@ -84,17 +90,17 @@ class TDeflater {
 // on this machine, and frees the ones returned beyond that.
 class TDeflaterPool {
  public:
-  std::unique_ptr<TDeflater> Take(bool gzip, int level) {
+  std::unique_ptr<TDeflater> Take(int windowBits, int level) {
     {
       std::lock_guard guard(lock_);
-      auto it = std::find_if(idle_.begin(), idle_.end(), [&](auto& d) { return d->Matches(gzip, level); });
+      auto it = std::find_if(idle_.begin(), idle_.end(), [&](auto& d) { return d->Matches(windowBits, level); });
       if (it != idle_.end()) {
         std::unique_ptr<TDeflater> stream = std::move(*it);
         idle_.erase(it);
         return stream;
       }
     }
-    return std::make_unique<TDeflater>(gzip, level);
+    return std::make_unique<TDeflater>(windowBits, level);
   }
   void Return(std::unique_ptr<TDeflater> stream) {
     std::lock_guard guard(lock_);
@@ -112,13 +118,21 @@ TDeflaterPool& DeflaterPool() {
   return pool;
 }
 
+std::string PooledCompress(std::string_view input, int windowBits, int level, int end) {
+  std::unique_ptr<TDeflater> stream = DeflaterPool().Take(windowBits, level);
+  std::string out = stream->Compress(input, end);  // a stream that failed is dropped: its state is unknown
+  DeflaterPool().Return(std::move(stream));
+  return out;
+}
+
 }  // namespace
 
 std::string ZLibCompress(std::string_view input, bool gzip, int level) {
-  std::unique_ptr<TDeflater> stream = DeflaterPool().Take(gzip, level);
-  std::string out = stream->Compress(input);  // a stream that failed is dropped: its state is unknown
-  DeflaterPool().Return(std::move(stream));
-  return out;
+  return PooledCompress(input, gzip ? kGzipWindowBits : kDeflateWindowBits, level, Z_FINISH);
+}
+
+std::string ZLibDeflatePiece(std::string_view input, int level) {
+  return PooledCompress(input, kRawWindowBits, level, Z_SYNC_FLUSH);
 }
 
 int ZLibLevel(TZCompressionLevel level) {
@@ -315,7 +329,8 @@ bool LongerThan(std::string_view utf8, size_t limit) {
 }  // namespace
 
 TZelHTTPCompression::TZelHTTPCompression()
-    : cache_(std::make_unique<TZelCompressedFileCache>(kDefaultCacheLimit)) {}
+    : cache_(std::make_unique<TZelCompressedFileCache>(kDefaultCacheLimit)),
+      segments_(std::make_unique<TZelSegmentCache>()) {}
 
 TZelHTTPCompression::~TZelHTTPCompression() = default;
 
@@ -397,18 +412,19 @@ TZelEncodedContent TZelHTTPCompression::OpenFile(const TZelEncodingChoice& choic
   return {std::make_unique<http::TMemoryContentStream>(std::move(bytes)), std::move(encoding)};
 }
 
-TZelEncodedContent TZelHTTPCompression::CompressText(const TZelEncodingChoice& choice, std::string_view bytes) {
+TZelEncodedContent TZelHTTPCompression::CompressText(const TZelEncodingChoice& choice, std::string_view bytes,
+                                                     std::string_view splitAt) {
   if (!Applies(choice)) {
     CountTotals(bytes.size(), bytes.size());
     return {std::make_unique<http::TMemoryContentStream>(std::string(bytes)), ""};
   }
-  std::string compressed = ZLibCompress(bytes, choice.Gzip, ZLibLevel(level_));
+  std::string compressed = ZLibCompressSplit(bytes, splitAt, choice.Gzip, ZLibLevel(level_), *segments_);
   CountTotals(bytes.size(), compressed.size());
   return {std::make_unique<http::TMemoryContentStream>(std::move(compressed)), choice.Gzip ? "gzip" : "deflate"};
 }
 
 void TZelHTTPCompression::CompressResponse(const http::TIdHTTPRequestInfo& request,
-                                           http::TIdHTTPResponseInfo& response) {
+                                           http::TIdHTTPResponseInfo& response, std::string_view sessionId) {
   const TZelEncodingChoice choice = ChooseEncoding(request.AcceptEncoding);
   if (!choice.Supported || !enabled_ || !options_.Contains(coResponseText)) return;
 
@@ -416,7 +432,7 @@ void TZelHTTPCompression::CompressResponse(const http::TIdHTTPRequestInfo& reque
   if (minTextSize_ < 0 || LongerThan(text, static_cast<size_t>(minTextSize_))) {
     if (!response.ContentStream) {
       // The response text is already UTF-8, the only character set the server answers in.
-      TZelEncodedContent content = CompressText(choice, text);
+      TZelEncodedContent content = CompressText(choice, text, sessionId);
       response.ContentText.clear();
       response.ContentLength = content.Stream->Size();
       response.ContentEncoding = std::move(content.Encoding);
@@ -430,5 +446,8 @@ void TZelHTTPCompression::CompressResponse(const http::TIdHTTPRequestInfo& reque
 void TZelHTTPCompression::SetCacheLimit(size_t bytes) { cache_->SetLimit(bytes); }
 size_t TZelHTTPCompression::CachedBytes() const { return cache_->Bytes(); }
 size_t TZelHTTPCompression::CachedFiles() const { return cache_->Count(); }
+void TZelHTTPCompression::SetSegmentCacheLimit(size_t bytes) { segments_->SetLimit(bytes); }
+size_t TZelHTTPCompression::CachedSegmentBytes() const { return segments_->Bytes(); }
+size_t TZelHTTPCompression::CachedSegments() const { return segments_->Count(); }
 
 }  // namespace zel

@@ -53,6 +53,10 @@ class EZelCompressionError : public std::runtime_error {
 // Compresses the whole input as a gzip stream (gzip) or a zlib stream (deflate) at a zlib level,
 // with an idle stream of that encoding and level from the shared pool.
 std::string ZLibCompress(std::string_view input, bool gzip, int level);
+// Bare deflate data of the input at a zlib level, with no wrapper, checksum or last block, ending on
+// a byte boundary (a sync flush) and referring to nothing before it: pieces like this joined one after
+// the other, then a last block, make one deflate stream (zelGUISegmentCache.h).
+std::string ZLibDeflatePiece(std::string_view input, int level);
 
 // What the browser accepts, from its Accept-Encoding header (quality values are not interpreted).
 struct TZelEncodingChoice {
@@ -67,6 +71,7 @@ struct TZelEncodedContent {
 };
 
 class TZelCompressedFileCache;
+class TZelSegmentCache;
 
 // The server module's Compression setting: published Level, Enabled, Options and MinTextSize.
 class TZelHTTPCompression : public TPersistent {
@@ -97,11 +102,16 @@ class TZelHTTPCompression : public TPersistent {
   // Throws when the file cannot be read or zlib fails.
   TZelEncodedContent OpenFile(const TZelEncodingChoice& choice, const std::string& fileName,
                               std::string_view mimeType);
-  // The bytes as a memory stream, compressed when Applies, else unchanged.
-  TZelEncodedContent CompressText(const TZelEncodingChoice& choice, std::string_view bytes);
+  // The bytes as a memory stream, compressed when Applies, else unchanged. Given splitAt, the bytes
+  // are compressed in pieces split at it, recurring pieces from the segment cache
+  // (zelGUISegmentCache.h).
+  TZelEncodedContent CompressText(const TZelEncodingChoice& choice, std::string_view bytes,
+                                  std::string_view splitAt = {});
   // Compresses a session's final response text into the response's content stream when the browser
-  // accepts it and the text is longer than MinTextSize characters.
-  void CompressResponse(const http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response);
+  // accepts it and the text is longer than MinTextSize characters; split at the session's ID, the
+  // parts all sessions share are compressed once.
+  void CompressResponse(const http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response,
+                        std::string_view sessionId = {});
 
   // 1 - after / before over everything counted so far (0 until something was counted).
   double GetRatio() const;
@@ -113,6 +123,10 @@ class TZelHTTPCompression : public TPersistent {
   void SetCacheLimit(size_t bytes);
   size_t CachedBytes() const;
   size_t CachedFiles() const;
+  // The cache of compressed pieces of session responses: its bound, and what it holds now.
+  void SetSegmentCacheLimit(size_t bytes);
+  size_t CachedSegmentBytes() const;
+  size_t CachedSegments() const;
 
  private:
   void CountTotals(int64_t before, int64_t after);
@@ -128,6 +142,7 @@ class TZelHTTPCompression : public TPersistent {
   double ratio_ = 0.0;
 
   std::unique_ptr<TZelCompressedFileCache> cache_;
+  std::unique_ptr<TZelSegmentCache> segments_;
 };
 
 }  // namespace zel

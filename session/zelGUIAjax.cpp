@@ -339,10 +339,12 @@ void MarkAsScript(http::TIdHTTPResponseInfo& response) {
   if (response.ResponseNo == 200 && !response.ContentStream) response.ContentType = "text/javascript";
 }
 
-// The server's part after the answer is final: compression and the bytes-sent statistics.
-void FinishResponse(const http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response) {
+// The server's part after the answer is final: compression (split at the session's ID, which is all
+// that tells the first pages of two sessions apart) and the bytes-sent statistics.
+void FinishResponse(const http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response,
+                    const std::string& sessionId) {
   TZelGUIServerModule& module = *ServerModule();
-  module.Compression().CompressResponse(request, response);
+  module.Compression().CompressResponse(request, response, sessionId);
   const int64_t sent = response.ContentStream ? response.ContentStream->Size()
                                               : static_cast<int64_t>(response.ContentText.size());
   module.Stats().Count(skBytesSent, sent);
@@ -470,7 +472,7 @@ void TZelGUISession::HandleRequest(http::TIdHTTPRequestInfo& request, http::TIdH
   FRequestEvent.Pulse();
   if (failure) std::rethrow_exception(failure);
   if (r.Ajax && !r.RePost) MarkAsScript(response);
-  FinishResponse(request, response);
+  FinishResponse(request, response, FSessionId);
 }
 
 // Serves the request: the session's per-request set-up, then the base handling, with this session

@@ -1,14 +1,19 @@
 // What compression costs per answer: a small Ajax answer through a reused zlib stream of the shared pool
-// against a stream set up for each answer, and a large client library compressed per request
-// against the cached copy.
+// against a stream set up for each answer, a large client library compressed per request against the
+// cached copy, and a session's first page compressed whole against split at its session ID with the
+// shared parts from the segment cache.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "server/zelGUICompression.h"
+#include "server/zelGUISegmentCache.h"
 
 namespace {
 
@@ -64,6 +69,31 @@ void BM_LargeFile(benchmark::State& state) {
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_LargeFile)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A 12.9 KB first page holding its session's ID three times near its start, as the main form's does,
+// a different ID for each page (64 in turn; IDs are never cached); range(0) 1 = split at the ID
+// through the segment cache, 0 = whole.
+void BM_SessionPage(benchmark::State& state) {
+  const std::string script = SomeScript(12800);
+  std::vector<std::pair<std::string, std::string>> pages;  // ID, page
+  for (int session = 0; session < 64; ++session) {
+    const std::string id = "Qw3rTzU1oP" + std::to_string(1000000 + session);
+    pages.emplace_back(id, "<link href=\"/cache/" + id + "/favicon.ico\">" + script.substr(0, 1200) +
+                               "_S_ID=\"_S_ID=" + id + "\";" + script.substr(1200, 600) + "_ifrm_(\"FRM_" +
+                               id + "\");" + script.substr(1800));
+  }
+  zel::TZelSegmentCache cache;
+  size_t next = 0, bytes = 0;
+  for (auto _ : state) {
+    const auto& [id, page] = pages[next++ % pages.size()];
+    const std::string out =
+        state.range(0) == 1 ? zel::ZLibCompressSplit(page, id, true, 9, cache) : zel::ZLibCompress(page, true, 9);
+    bytes = out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["compressed"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_SessionPage)->Arg(0)->Arg(1);
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/zelGUISegmentCache.h"
 #include "tests/support/TempFolder.h"
 
 namespace zel {
@@ -417,6 +418,151 @@ TEST_F(FileTest, ConcurrentFirstRequestsShareOneCompression) {
   for (const auto& r : results) EXPECT_EQ(&dynamic_cast<http::TMemoryContentStream&>(*r).Bytes(), &first);
   EXPECT_EQ(Inflate(first, 31), SomeText(2'000'000));
   EXPECT_EQ(compression_.BytesBefore(), int64_t{kThreads} * 2'000'000);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Session responses compressed in pieces split at the session's ID
+
+// A page as sessions get it: the same text around the session's ID in three places.
+std::string Page(const std::string& id, size_t size = 12000) {
+  const std::string body = SomeText(size);
+  return "<link href=\"/cache/" + id + "/favicon.ico\">" + body.substr(0, size / 3) + "_S_ID=\"_S_ID=" + id +
+         "\";" + body.substr(size / 3, size / 3) + "_ifrm_(\"FRM_" + id + "\");" + body.substr(2 * size / 3);
+}
+
+// Every text inflates back to itself whether its pieces were compressed now or taken from the cache
+// (three rounds: a piece is kept once seen twice), for both wrappers and the levels that matter; the
+// wrapper's header is the one zlib writes for that level.
+TEST(SegmentedCompressionTest, EveryTextInflatesToItself) {
+  const std::string id = "Ab3dE-fGh1K";
+  const std::string piece = SomeText(1000);
+  const std::string noise = RandomBytes(5000, 3);
+  struct Case {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"page", Page(id)},
+      {"no id", SomeText(3000)},
+      {"empty", ""},
+      {"tiny", "ab"},
+      {"id alone", id},
+      {"id first and last", id + piece + id},
+      {"ids adjacent", piece + id + id + id + piece},
+      {"repeated piece", piece + id + piece + id + piece},
+      {"short pieces", SomeText(63) + id + SomeText(64) + id + SomeText(255) + id + SomeText(256)},
+      {"noise between ids", noise + id + noise},
+      {"huge", Page(id, 300'000) + id + RandomBytes(100000, 4)},
+  };
+  for (const int level : {0, 1, 9, Z_DEFAULT_COMPRESSION}) {
+    TZelSegmentCache cache;
+    for (const Case& c : cases) {
+      for (const bool gzip : {true, false}) {
+        const std::string whole = ZLibCompress(c.text, gzip, level);
+        for (int round = 0; round < 3; ++round) {
+          const std::string split = ZLibCompressSplit(c.text, id, gzip, level, cache);
+          EXPECT_EQ(Inflate(split, gzip ? 31 : 15), c.text) << c.name << " level " << level << " gzip " << gzip;
+          const size_t headerSize = gzip ? 10 : 2;
+          EXPECT_EQ(split.substr(0, headerSize), whole.substr(0, headerSize)) << c.name << " level " << level;
+        }
+      }
+    }
+  }
+}
+
+TEST(SegmentedCompressionTest, RecurringPiecesAreKeptOnceSeenTwice) {
+  TZelSegmentCache cache;
+  const std::string a = SomeText(2000);
+  auto first = cache.Compressed(a, 9);
+  EXPECT_EQ(cache.Count(), 0u);  // seen once: not kept
+  auto second = cache.Compressed(a, 9);
+  EXPECT_EQ(cache.Count(), 1u);
+  EXPECT_EQ(cache.Compressed(a, 9), second);  // taken from the cache, not compressed again
+  EXPECT_EQ(first->Bytes, second->Bytes);
+
+  // The level is part of the key.
+  cache.Compressed(a, 1);
+  auto fast = cache.Compressed(a, 1);
+  EXPECT_EQ(cache.Count(), 2u);
+  EXPECT_NE(cache.Compressed(a, 9), fast);
+
+  // A piece of the same length but other content is not mistaken for a kept one.
+  std::string other = a;
+  other[1000] = '#';
+  EXPECT_NE(cache.Compressed(other, 9)->Bytes, second->Bytes);
+}
+
+// The bound holds whatever comes, least recently used pieces go first, and a piece too large for
+// the bound is never kept.
+TEST(SegmentedCompressionTest, CacheStaysWithinItsBound) {
+  constexpr size_t kLimit = 40000;
+  TZelSegmentCache cache(kLimit);
+  auto keep = [&](const std::string& piece) {
+    cache.Compressed(piece, 9);
+    return cache.Compressed(piece, 9);
+  };
+  const std::string a = SomeText(5000) + "a", b = SomeText(5000) + "b";
+  auto keptA = keep(a);
+  auto keptB = keep(b);
+  EXPECT_EQ(cache.Count(), 2u);
+  for (int i = 0; i < 200; ++i) {
+    EXPECT_EQ(cache.Compressed(a, 9), keptA);  // used all along: stays
+    keep(SomeText(3000 + 37 * i));
+    EXPECT_LE(cache.Bytes(), kLimit);
+  }
+  EXPECT_NE(cache.Compressed(b, 9), keptB);  // unused: pushed out
+
+  const std::string large = SomeText(kLimit / 4);
+  keep(large);
+  EXPECT_NE(cache.Compressed(large, 9), cache.Compressed(large, 9));
+
+  cache.SetLimit(0);
+  EXPECT_EQ(cache.Bytes(), 0u);
+  EXPECT_EQ(cache.Count(), 0u);
+}
+
+// A session's response split at its ID inflates to its text, and the totals count what was sent.
+TEST_F(ResponseTest, SessionResponseSplitAtTheSessionId) {
+  for (const char* encoding : {"gzip", "deflate"}) {
+    TZelHTTPCompression compression;
+    request_.AcceptEncoding = encoding;
+    int64_t sent = 0, plain = 0;
+    for (const std::string id : {"Qw3rTzU1oP", "Xy9aBcDeFg", "Hj2kLmNpQr"}) {
+      http::TIdHTTPResponseInfo response;
+      const std::string text = Page(id);
+      response.ContentText = text;
+      compression.CompressResponse(request_, response, id);
+      ASSERT_NE(response.ContentStream, nullptr);
+      EXPECT_EQ(response.ContentEncoding, encoding);
+      EXPECT_EQ(Inflate(ReadStream(*response.ContentStream), std::string(encoding) == "gzip" ? 31 : 15), text);
+      sent += response.ContentLength;
+      plain += static_cast<int64_t>(text.size());
+    }
+    EXPECT_GT(compression.CachedSegments(), 0u);  // the shared parts of the second page were kept
+    EXPECT_EQ(compression.BytesBefore(), plain);
+    EXPECT_EQ(compression.BytesAfter(), sent);
+  }
+}
+
+// Sessions' pages compressed at once on many threads through one cache, small enough that pieces
+// are pushed out while other threads use them, each give back their own text.
+TEST(SegmentedCompressionTest, ThreadsShareTheCache) {
+  constexpr int kThreads = 8;
+  TZelHTTPCompression compression;
+  compression.SetSegmentCacheLimit(60000);
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(kThreads, 0);
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 30; ++round) {
+        const std::string id = "id" + std::to_string(t) + "x" + std::to_string(round);
+        const std::string text = Page(id, 6000 + 1000 * ((t + round) % 5));
+        TZelEncodedContent content = compression.CompressText(t % 2 ? kGzip : kDeflate, text, id);
+        wrong[t] += Inflate(ReadStream(*content.Stream), t % 2 ? 31 : 15) != text;
+      }
+    });
+  for (auto& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(wrong[t], 0) << t;
+  EXPECT_LE(compression.CachedSegmentBytes(), 60000u);
 }
 
 }  // namespace

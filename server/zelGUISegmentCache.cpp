@@ -1,0 +1,191 @@
+#include "server/zelGUISegmentCache.h"
+
+#include <zlib.h>
+
+#include <functional>
+
+#include "server/zelGUICompression.h"
+
+namespace zel {
+
+// ---------------------------------------------------------------------------------------------
+// The cache
+
+namespace {
+
+uint64_t PieceHash(std::string_view piece, int level) {
+  return std::hash<std::string_view>{}(piece) ^ (static_cast<uint64_t>(level + 2) * 0x9E3779B97F4A7C15ull);
+}
+
+}  // namespace
+
+TZelSharedPiece TZelSegmentCache::Compressed(std::string_view piece, int level) {
+  const uint64_t hash = PieceHash(piece, level);
+  bool seenBefore = false;
+  if (auto kept = Find(hash, piece, level, seenBefore)) return kept;
+  // Compressed outside the lock: other threads keep using the cache meanwhile.
+  const auto* plain = reinterpret_cast<const Bytef*>(piece.data());
+  auto compressed = std::make_shared<const TZelDeflatedPiece>(TZelDeflatedPiece{
+      ZLibDeflatePiece(piece, level), static_cast<uint32_t>(crc32_z(0, plain, piece.size())),
+      crc32_combine_gen(static_cast<z_off_t>(piece.size())), static_cast<uint32_t>(adler32_z(1, plain, piece.size()))});
+  if (seenBefore) Keep(hash, piece, level, compressed);
+  return compressed;
+}
+
+TZelSharedPiece TZelSegmentCache::Find(uint64_t hash, std::string_view piece, int level,
+                                                          bool& seenBefore) {
+  std::lock_guard guard(lock_);
+  auto it = byHash_.find(hash);
+  if (it != byHash_.end() && it->second->level == level && it->second->plain == piece) {
+    entries_.splice(entries_.begin(), entries_, it->second);
+    return it->second->compressed;
+  }
+  seenBefore = seenOnce_.erase(hash) != 0;
+  if (!seenBefore) {
+    if (seenOnce_.size() >= kSeenLimit) seenOnce_.clear();
+    seenOnce_.insert(hash);
+  }
+  return nullptr;
+}
+
+void TZelSegmentCache::Keep(uint64_t hash, std::string_view piece, int level,
+                            TZelSharedPiece compressed) {
+  const size_t cost = piece.size() + compressed->Bytes.size() + kEntryOverhead;
+  std::string plain(piece);  // copied before the lock is taken
+  std::lock_guard guard(lock_);
+  // A piece taking more than a quarter of the bound would push out most of the others.
+  if (cost > limit_ / 4 || byHash_.count(hash)) return;  // too large, or kept by another thread meanwhile
+  entries_.push_front(TEntry{hash, level, std::move(plain), std::move(compressed), cost});
+  byHash_.emplace(hash, entries_.begin());
+  total_ += cost;
+  Evict();
+}
+
+void TZelSegmentCache::Evict() {
+  while (total_ > limit_ && !entries_.empty()) {
+    total_ -= entries_.back().cost;
+    byHash_.erase(entries_.back().hash);
+    entries_.pop_back();
+  }
+}
+
+void TZelSegmentCache::SetLimit(size_t bytes) {
+  std::lock_guard guard(lock_);
+  limit_ = bytes;
+  Evict();
+}
+
+size_t TZelSegmentCache::Bytes() const {
+  std::lock_guard guard(lock_);
+  return total_;
+}
+
+size_t TZelSegmentCache::Count() const {
+  std::lock_guard guard(lock_);
+  return entries_.size();
+}
+
+// ---------------------------------------------------------------------------------------------
+// A stream made of pieces
+
+namespace {
+
+// Pieces shorter than this go out as stored blocks: the ID in a page is random letters a deflate
+// block would not shrink, and a stored block costs no stream set-up.
+constexpr size_t kStoredBelow = 64;
+
+void AppendLE(std::string& out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// The wrapper's header as zlib writes it for this level (default strategy, no preset dictionary).
+void AppendHeader(std::string& out, bool gzip, int level) {
+  if (level == Z_DEFAULT_COMPRESSION) level = 6;
+  if (gzip) {
+    // Magic, deflate, no flags, no time, extra flags for the fastest and slowest levels, Unix.
+    out.append("\x1f\x8b\x08\x00\x00\x00\x00\x00", 8);
+    out.push_back(static_cast<char>(level == 9 ? 2 : level < 2 ? 4 : 0));
+    out.push_back('\x03');
+    return;
+  }
+  const unsigned levelFlags = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+  unsigned header = (0x78u << 8) | (levelFlags << 6);  // deflate with a 32 KB window
+  header += 31 - header % 31;
+  out.push_back(static_cast<char>(header >> 8));
+  out.push_back(static_cast<char>(header & 0xFF));
+}
+
+// The checksum of the wrapper over the text written so far: crc32 (gzip) or adler32 (zlib), carried
+// on over text compressed now and combined with the kept sums of cached pieces.
+class TRunningSum {
+ public:
+  explicit TRunningSum(bool gzip) : gzip_(gzip), sum_(gzip ? crc32(0, nullptr, 0) : adler32(0, nullptr, 0)) {}
+
+  void Add(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const Bytef*>(text.data());
+    sum_ = gzip_ ? crc32_z(sum_, bytes, text.size()) : adler32_z(sum_, bytes, text.size());
+  }
+  void Add(const TZelDeflatedPiece& piece, size_t length) {
+    sum_ = gzip_ ? crc32_combine_op(sum_, piece.Crc32, piece.Crc32Shift)
+                 : adler32_combine(sum_, piece.Adler32, static_cast<z_off_t>(length));
+  }
+
+  void AppendTrailer(std::string& out, size_t length) const {
+    if (gzip_) {
+      AppendLE(out, static_cast<uint32_t>(sum_), 4);
+      AppendLE(out, static_cast<uint32_t>(length), 4);  // the length modulo 2^32
+      return;
+    }
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((sum_ >> shift) & 0xFF));
+  }
+
+ private:
+  bool gzip_;
+  uLong sum_;
+};
+
+// Text between cached pieces: a stored block when short, else compressed now.
+void AppendFresh(std::string& out, std::string_view text, int level, TRunningSum& sum) {
+  if (text.empty()) return;
+  sum.Add(text);
+  if (text.size() >= kStoredBelow) {
+    out += ZLibDeflatePiece(text, level);
+    return;
+  }
+  out.push_back('\0');  // not the last block, stored; the rest of the byte is padding
+  AppendLE(out, static_cast<uint32_t>(text.size()), 2);
+  AppendLE(out, static_cast<uint32_t>(~text.size() & 0xFFFF), 2);
+  out.append(text);
+}
+
+}  // namespace
+
+std::string ZLibCompressSplit(std::string_view text, std::string_view splitAt, bool gzip, int level,
+                              TZelSegmentCache& cache) {
+  if (level == 0 || splitAt.empty() || text.find(splitAt) == std::string_view::npos)
+    return ZLibCompress(text, gzip, level);
+
+  std::string out;
+  out.reserve(text.size() / 4 + 64);
+  AppendHeader(out, gzip, level);
+  TRunningSum sum(gzip);
+  size_t fresh = 0;  // start of the text not yet written
+  for (size_t start = 0; start <= text.size();) {
+    size_t end = text.find(splitAt, start);
+    if (end == std::string_view::npos) end = text.size();
+    if (end - start >= TZelSegmentCache::kMinSegment) {
+      AppendFresh(out, text.substr(fresh, start - fresh), level, sum);
+      const TZelSharedPiece piece = cache.Compressed(text.substr(start, end - start), level);
+      out += piece->Bytes;
+      sum.Add(*piece, end - start);
+      fresh = end;
+    }
+    start = end + splitAt.size();
+  }
+  AppendFresh(out, text.substr(fresh), level, sum);
+  out.append("\x03\x00", 2);  // an empty last block with fixed codes
+  sum.AppendTrailer(out, text.size());
+  return out;
+}
+
+}  // namespace zel
