@@ -27,6 +27,7 @@ constexpr int kGzipWindowBits = 31;     // 15 bits of window plus the gzip wrapp
 constexpr int kDeflateWindowBits = 15;  // zlib wrapper
 constexpr int kMemoryLevel = 8;
 constexpr size_t kMaxChunk = 1u << 30;  // zlib counts in 32-bit units
+constexpr size_t kWindowSize = 32768;   // how far back a deflate match reaches
 
 std::string ZLibMessage(const z_stream& stream, int code) {
   return std::string("zlib: ") + (stream.msg ? stream.msg : zError(code));
@@ -49,8 +50,13 @@ class TDeflater {
 
   // The whole input compressed. Z_FINISH ends the stream (last block, checksum); Z_SYNC_FLUSH ends
   // the data on a byte boundary without a last block, so that more deflate data may follow it.
-  std::string Compress(std::string_view input, int end) {
+  std::string Compress(std::string_view input, int end, std::string_view dictionary = {}) {
     int rc = deflateReset(&stream_);
+    if (rc == Z_OK && !dictionary.empty()) {
+      dictionary = dictionary.substr(dictionary.size() - std::min<size_t>(dictionary.size(), kWindowSize));
+      rc = deflateSetDictionary(&stream_, reinterpret_cast<const Bytef*>(dictionary.data()),
+                                static_cast<uInt>(dictionary.size()));
+    }
     if (rc != Z_OK) throw EZelCompressionError(ZLibMessage(stream_, rc));
     std::string out(deflateBound(&stream_, input.size()), '\0');
     size_t produced = 0;
@@ -118,9 +124,10 @@ TDeflaterPool& DeflaterPool() {
   return pool;
 }
 
-std::string PooledCompress(std::string_view input, int windowBits, int level, int end) {
+std::string PooledCompress(std::string_view input, int windowBits, int level, int end,
+                           std::string_view dictionary = {}) {
   std::unique_ptr<TDeflater> stream = DeflaterPool().Take(windowBits, level);
-  std::string out = stream->Compress(input, end);  // a stream that failed is dropped: its state is unknown
+  std::string out = stream->Compress(input, end, dictionary);  // a stream that failed is dropped: its state is unknown
   DeflaterPool().Return(std::move(stream));
   return out;
 }
@@ -131,8 +138,8 @@ std::string ZLibCompress(std::string_view input, bool gzip, int level) {
   return PooledCompress(input, gzip ? kGzipWindowBits : kDeflateWindowBits, level, Z_FINISH);
 }
 
-std::string ZLibDeflatePiece(std::string_view input, int level) {
-  return PooledCompress(input, kRawWindowBits, level, Z_SYNC_FLUSH);
+std::string ZLibDeflatePiece(std::string_view input, int level, std::string_view before) {
+  return PooledCompress(input, kRawWindowBits, level, Z_SYNC_FLUSH, before);
 }
 
 int ZLibLevel(TZCompressionLevel level) {

@@ -54,9 +54,11 @@ class EZelCompressionError : public std::runtime_error {
 // with an idle stream of that encoding and level from the shared pool.
 std::string ZLibCompress(std::string_view input, bool gzip, int level);
 // Bare deflate data of the input at a zlib level, with no wrapper, checksum or last block, ending on
-// a byte boundary (a sync flush) and referring to nothing before it: pieces like this joined one after
-// the other, then a last block, make one deflate stream (zelGUISegmentCache.h).
-std::string ZLibDeflatePiece(std::string_view input, int level);
+// a byte boundary (a sync flush): pieces like this joined one after the other, then a last block,
+// make one deflate stream (zelGUISegmentCache.h). Its matches may reach back into `before` (the
+// last 32 KB of it), which must then be exactly the bytes the stream holds before this piece, or
+// bytes the input cannot match.
+std::string ZLibDeflatePiece(std::string_view input, int level, std::string_view before = {});
 
 // What the browser accepts, from its Accept-Encoding header (quality values are not interpreted).
 struct TZelEncodingChoice {

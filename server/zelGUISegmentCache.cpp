@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "server/zelGUICompression.h"
@@ -13,30 +14,35 @@ namespace zel {
 
 namespace {
 
-uint64_t PieceHash(std::string_view piece, int level) {
-  return std::hash<std::string_view>{}(piece) ^ (static_cast<uint64_t>(level + 2) * 0x9E3779B97F4A7C15ull);
+uint64_t PieceHash(std::string_view piece, std::string_view before, int level) {
+  const std::hash<std::string_view> hash;
+  return hash(piece) ^ (hash(before) * 0xC2B2AE3D27D4EB4Full) ^
+         (static_cast<uint64_t>(level + 2) * 0x9E3779B97F4A7C15ull);
 }
 
 }  // namespace
 
-TZelSharedPiece TZelSegmentCache::Compressed(std::string_view piece, int level) {
-  const uint64_t hash = PieceHash(piece, level);
+TZelSharedPiece TZelSegmentCache::Compressed(std::string_view piece, int level, std::string_view before) {
+  const uint64_t hash = PieceHash(piece, before, level);
   bool seenBefore = false;
-  if (auto kept = Find(hash, piece, level, seenBefore)) return kept;
+  if (auto kept = Find(hash, piece, before, level, seenBefore)) return kept;
   // Compressed outside the lock: other threads keep using the cache meanwhile.
   const auto* plain = reinterpret_cast<const Bytef*>(piece.data());
   auto compressed = std::make_shared<const TZelDeflatedPiece>(TZelDeflatedPiece{
-      ZLibDeflatePiece(piece, level), static_cast<uint32_t>(crc32_z(0, plain, piece.size())),
+      ZLibDeflatePiece(piece, level, before), static_cast<uint32_t>(crc32_z(0, plain, piece.size())),
       crc32_combine_gen(static_cast<z_off_t>(piece.size())), static_cast<uint32_t>(adler32_z(1, plain, piece.size()))});
-  if (seenBefore) Keep(hash, piece, level, compressed);
+  if (seenBefore) Keep(hash, piece, before, level, compressed);
   return compressed;
 }
 
-TZelSharedPiece TZelSegmentCache::Find(uint64_t hash, std::string_view piece, int level,
-                                                          bool& seenBefore) {
+TZelSharedPiece TZelSegmentCache::Find(uint64_t hash, std::string_view piece, std::string_view before,
+                                       int level, bool& seenBefore) {
   std::lock_guard guard(lock_);
   auto it = byHash_.find(hash);
-  if (it != byHash_.end() && it->second->level == level && it->second->plain == piece) {
+  if (it != byHash_.end() && it->second->level == level && it->second->beforeSize == before.size() &&
+      it->second->plain.size() == before.size() + piece.size() &&
+      std::string_view(it->second->plain).substr(0, before.size()) == before &&
+      std::string_view(it->second->plain).substr(before.size()) == piece) {
     entries_.splice(entries_.begin(), entries_, it->second);
     return it->second->compressed;
   }
@@ -48,14 +54,16 @@ TZelSharedPiece TZelSegmentCache::Find(uint64_t hash, std::string_view piece, in
   return nullptr;
 }
 
-void TZelSegmentCache::Keep(uint64_t hash, std::string_view piece, int level,
+void TZelSegmentCache::Keep(uint64_t hash, std::string_view piece, std::string_view before, int level,
                             TZelSharedPiece compressed) {
-  const size_t cost = piece.size() + compressed->Bytes.size() + kEntryOverhead;
-  std::string plain(piece);  // copied before the lock is taken
+  std::string plain;  // copied before the lock is taken
+  plain.reserve(before.size() + piece.size());
+  plain.append(before).append(piece);
+  const size_t cost = plain.size() + compressed->Bytes.size() + kEntryOverhead;
   std::lock_guard guard(lock_);
   // A piece taking more than a quarter of the bound would push out most of the others.
   if (cost > limit_ / 4 || byHash_.count(hash)) return;  // too large, or kept by another thread meanwhile
-  entries_.push_front(TEntry{hash, level, std::move(plain), std::move(compressed), cost});
+  entries_.push_front(TEntry{hash, level, std::move(plain), before.size(), std::move(compressed), cost});
   byHash_.emplace(hash, entries_.begin());
   total_ += cost;
   Evict();
@@ -93,6 +101,7 @@ namespace {
 // Pieces shorter than this go out as stored blocks: the ID in a page is random letters a deflate
 // block would not shrink, and a stored block costs no stream set-up.
 constexpr size_t kStoredBelow = 64;
+constexpr size_t kWindowSize = 32768;  // how far back a deflate match reaches
 
 void AppendLE(std::string& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
@@ -165,6 +174,14 @@ std::string ZLibCompressSplit(std::string_view text, std::string_view splitAt, b
   if (level == 0 || splitAt.empty() || text.find(splitAt) == std::string_view::npos)
     return ZLibCompress(text, gzip, level);
 
+  // The text with every occurrence of splitAt blanked out: what a piece may refer back to. A text
+  // holding zero bytes itself could match the blanks, so its pieces refer to nothing before them.
+  const bool referBack = text.find('\0') == std::string_view::npos;
+  std::string blanked(referBack ? text : std::string_view());
+  if (referBack)
+    for (size_t at = text.find(splitAt); at != std::string_view::npos; at = text.find(splitAt, at + splitAt.size()))
+      blanked.replace(at, splitAt.size(), splitAt.size(), '\0');
+
   std::string out;
   out.reserve(text.size() / 4 + 64);
   AppendHeader(out, gzip, level);
@@ -175,7 +192,11 @@ std::string ZLibCompressSplit(std::string_view text, std::string_view splitAt, b
     if (end == std::string_view::npos) end = text.size();
     if (end - start >= TZelSegmentCache::kMinSegment) {
       AppendFresh(out, text.substr(fresh, start - fresh), level, sum);
-      const TZelSharedPiece piece = cache.Compressed(text.substr(start, end - start), level);
+      // Up to a window back, and at most four times the piece: a long text holding the ID many times
+      // would otherwise hash and load a whole window for every short piece.
+      const size_t reach = referBack ? std::min({start, kWindowSize, 4 * (end - start)}) : 0;
+      const std::string_view before = referBack ? std::string_view(blanked).substr(start - reach, reach) : "";
+      const TZelSharedPiece piece = cache.Compressed(text.substr(start, end - start), level, before);
       out += piece->Bytes;
       sum.Add(*piece, end - start);
       fresh = end;

@@ -4,8 +4,11 @@
 // from a small cache shared by all threads instead of being compressed again at the slow, shipped
 // level 9. The response is then the gzip or zlib header, the pieces one after the other (cached,
 // compressed now, or stored as they are when short), an empty last block and the checksum and
-// length of the whole text. Pieces lose the matches across their borders: a few percent larger
-// output than compressing the text whole.
+// length of the whole text. A long piece may still refer back to the text before it: it is
+// compressed with that text as its dictionary, every ID in it blanked out with zero bytes the
+// piece cannot match, so its bytes hold for every session, and that text (IDs blanked, at most
+// the window of 32 KB and four times the piece) with the piece is its key. What is lost against compressing the text whole is the matches
+// into the IDs and a block's code tables per piece.
 #pragma once
 
 #include <cstddef>
@@ -31,8 +34,8 @@ struct TZelDeflatedPiece {
 };
 using TZelSharedPiece = std::shared_ptr<const TZelDeflatedPiece>;
 
-// Compressed pieces of response text that recur, keyed by level and content (a hash, then the whole
-// text compared), least recently used out first within a bound in bytes. Only a piece seen before is
+// Compressed pieces of response text that recur, keyed by level, the piece and the text before it
+// (a hash, then the whole text compared), least recently used out first within a bound in bytes. Only a piece seen before is
 // kept, so that answers seen once (most Ajax answers) do not push out the pages all sessions share.
 class TZelSegmentCache {
  public:
@@ -41,8 +44,9 @@ class TZelSegmentCache {
 
   explicit TZelSegmentCache(size_t limit = kDefaultLimit) : limit_(limit) {}
 
-  // The piece compressed at the level: kept, or compressed now.
-  TZelSharedPiece Compressed(std::string_view piece, int level);
+  // The piece compressed at the level, its matches reaching back into `before` (ZLibDeflatePiece):
+  // kept, or compressed now.
+  TZelSharedPiece Compressed(std::string_view piece, int level, std::string_view before = {});
 
   void SetLimit(size_t bytes);
   // What the cache holds: plain and compressed bytes plus bookkeeping, and the pieces kept.
@@ -53,14 +57,16 @@ class TZelSegmentCache {
   struct TEntry {
     uint64_t hash;
     int level;
-    std::string plain;
+    std::string plain;  // the text before the piece, then the piece
+    size_t beforeSize;
     TZelSharedPiece compressed;
     size_t cost;
   };
   using TList = std::list<TEntry>;
 
-  TZelSharedPiece Find(uint64_t hash, std::string_view piece, int level, bool& seenBefore);
-  void Keep(uint64_t hash, std::string_view piece, int level, TZelSharedPiece compressed);
+  TZelSharedPiece Find(uint64_t hash, std::string_view piece, std::string_view before, int level,
+                       bool& seenBefore);
+  void Keep(uint64_t hash, std::string_view piece, std::string_view before, int level, TZelSharedPiece compressed);
   void Evict();
 
   static constexpr size_t kEntryOverhead = 128;  // list and map nodes, shared byte string

@@ -432,7 +432,7 @@ std::string Page(const std::string& id, size_t size = 12000) {
 
 // Every text inflates back to itself whether its pieces were compressed now or taken from the cache
 // (three rounds: a piece is kept once seen twice), for both wrappers and the levels that matter; the
-// wrapper's header is the one zlib writes for that level.
+// wrapper's header is the one zlib writes for that level. The cases run in order through one cache.
 TEST(SegmentedCompressionTest, EveryTextInflatesToItself) {
   const std::string id = "Ab3dE-fGh1K";
   const std::string piece = SomeText(1000);
@@ -450,7 +450,10 @@ TEST(SegmentedCompressionTest, EveryTextInflatesToItself) {
       {"ids adjacent", piece + id + id + id + piece},
       {"repeated piece", piece + id + piece + id + piece},
       {"short pieces", SomeText(63) + id + SomeText(64) + id + SomeText(255) + id + SomeText(256)},
-      {"noise between ids", noise + id + noise},
+      {"noise between ids", noise + id + noise},  // zero bytes: pieces refer to nothing before them
+      // The same piece after other text: it referred back to the first text, not to this one.
+      {"piece after one text", SomeText(2000) + id + SomeText(1500)},
+      {"same piece after another", std::string(2000, 'b') + id + SomeText(1500)},
       {"huge", Page(id, 300'000) + id + RandomBytes(100000, 4)},
   };
   for (const int level : {0, 1, 9, Z_DEFAULT_COMPRESSION}) {
