@@ -2,7 +2,7 @@
 // and session response text with zlib, and keeps the running totals behind the compression ratio the
 // web monitor shows.
 //
-// Two choices of our own keep the CPU cost down:
+// Three choices of our own keep the CPU cost down:
 // - Compressed static files are kept in a bounded in-memory cache (least recently used out first),
 //   keyed by file, size, modification time, encoding and level, so the large client libraries are
 //   compressed once rather than per request. The browser receives the same bytes either way, and
@@ -12,6 +12,8 @@
 // - Setting up a zlib stream costs more than compressing a small answer, so a small pool shared by
 //   all threads keeps idle deflate streams (about 256 KB each) and resets them between uses; a
 //   connection's thread does not hold one while it waits for the next request.
+// - Session responses are compressed in pieces split at the session's ID, the pieces every session
+//   shares kept compressed (zelGUISegmentCache.h): a new session's first page costs no deflate run.
 #pragma once
 
 #include <cstdint>
