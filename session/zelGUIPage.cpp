@@ -8,6 +8,7 @@
 
 #include "jsmodel/ExtBridgeUtils.h"
 #include "jsmodel/ZelJSText.h"
+#include "platform/core/FileSnapshot.h"
 #include "platform/core/Paths.h"
 #include "platform/core/StrUtils.h"
 #include "platform/http/HttpTypes.h"
@@ -168,9 +169,12 @@ std::string LoaderScript(const TLoaderCalls& calls) {
 }
 
 // The theme's own script below the Ext folder, from the list "<name> <script path>" that the Ext
-// installation carries (zel-themes.txt); empty when the theme has none.
+// installation carries (zel-themes.txt); empty when the theme has none. Every page asks, so the
+// list is kept for the process and looked at again at most once a second (an installation
+// updated while the server runs is seen then).
 std::string ThemeScriptPath(const std::string& extRoot, const std::string& theme) {
-  std::ifstream list(extRoot + "zel-themes.txt");
+  static TFileSnapshot themeList;
+  std::istringstream list(themeList.Text(extRoot + "zel-themes.txt"));
   std::string line;
   while (std::getline(list, line)) {
     std::istringstream fields(line);
