@@ -432,6 +432,7 @@ TEST_F(AjaxProtocolTest, ReplayedEventWhoseAnswerIsGoneIsAnsweredAsLostAndNeverR
 
   // An answer that could not be stored: its repeat is lost as well.
   std::filesystem::remove_all(seqFolder_);
+  std::filesystem::create_directories(session_->FCacheFolder);  // else made by the session's first file
   std::ofstream(seqFolder_.substr(0, seqFolder_.size() - 1)) << "not a folder";
   EXPECT_EQ(Event("BTN", "long", 66).status, 200);
   EXPECT_EQ(Event("BTN", "long", 66, "&_f_=1").body, "F");
