@@ -7,7 +7,9 @@
 
 #include "platform/core/Paths.h"
 #include "platform/core/StrUtils.h"
+#include "server/zelGUICacheFiles.h"
 #include "server/zelGUICompression.h"
+#include "server/zelGUIFavicon.h"
 #include "server/zelGUIFolders.h"
 #include "server/zelGUIMime.h"
 #include "server/zelGUIServer.h"
@@ -542,6 +544,23 @@ bool TZelGUIDispatcher::LeavesItsFolder(const std::string& realFile, const UrlMa
   return !PathIsInside(realFile, realFolder.empty() ? mapping.folder : realFolder);
 }
 
+// A session's favicon.ico is written when its browser first asks for it (zelGUIFavicon.h), and only
+// for a session that is still listed: a folder written after its session had gone would never be
+// erased.
+bool TZelGUIDispatcher::WriteMissingFavicon(const std::string& file) {
+  const std::string moduleCache = IncludeTrailingDelimiter(ExpandFileName(module_.ModuleCachePath()));
+  if (!file.starts_with(moduleCache)) return false;
+  const std::string rest = file.substr(moduleCache.size());  // "<session ID>/favicon.ico"
+  const size_t slash = rest.find('/');
+  if (slash == std::string::npos || rest.compare(slash + 1, std::string::npos, kFaviconFileName) != 0) return false;
+  const std::string id = rest.substr(0, slash);
+  TZelGUISessionManager* manager = module_.SessionManager();
+  if (!manager || !IsSingleFolderName(id)) return false;
+  bool written = false;
+  manager->Sessions().WithListedSession(id, [&] { written = WriteSessionFavicon(module_, id); });
+  return written;
+}
+
 // The answer names only what the request asked for, never the file it expanded to: that would name
 // the folders above where the request started.
 void TZelGUIDispatcher::RefuseFile(const TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response,
@@ -592,7 +611,8 @@ void TZelGUIDispatcher::HandleFileRequest(TIdHTTPRequestInfo& request, TIdHTTPRe
   }
 
   struct stat st {};
-  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  const bool found = ::stat(file.c_str(), &st) == 0 || (WriteMissingFavicon(file) && ::stat(file.c_str(), &st) == 0);
+  if (!found || !S_ISREG(st.st_mode)) {
     response.ResponseNo = 404;
     response.ContentType = "text/html";
     response.ContentText = "<html>File " + HtmlEscape(askedName) + " not found.</html>";

@@ -113,6 +113,7 @@ class TZelGUIDispatcher {
                                       http::TIdHTTPResponseInfo& response, bool secure);
   bool PlatformSwitch(const http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response);
   bool IsRefusedServerFile(const std::string& file) const;
+  bool WriteMissingFavicon(const std::string& file);
   bool LeavesItsFolder(const std::string& realFile, const UrlMapping& mapping) const;
   void RefuseFile(const http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response,
                   const std::string& askedName);

@@ -1,9 +1,11 @@
 #include "server/zelGUIServerResources.h"
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <shared_mutex>
@@ -72,12 +74,16 @@ int64_t HeapBytesInUse() {
 #endif
 }
 
-// /proc/self/statm: total program size, then resident pages.
-int64_t ResidentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  int64_t sizePages = 0, residentPages = 0;
-  statm >> sizePages >> residentPages;
-  return statm ? residentPages * static_cast<int64_t>(::sysconf(_SC_PAGESIZE)) : 0;
+// /proc/self/statm, read again from its start through a descriptor kept open (the kernel writes
+// the figures anew on every read): total program size, then resident pages.
+int64_t ResidentBytes(int statmFd) {
+  char text[128];
+  const ssize_t n = statmFd < 0 ? -1 : ::pread(statmFd, text, sizeof text - 1, 0);
+  if (n <= 0) return 0;
+  text[n] = '\0';
+  long long sizePages = 0, residentPages = 0;
+  if (std::sscanf(text, "%lld %lld", &sizePages, &residentPages) != 2) return 0;
+  return residentPages * static_cast<int64_t>(::sysconf(_SC_PAGESIZE));
 }
 
 // Takes a new sample and returns the load since the previous one (0 for the first).
@@ -104,7 +110,7 @@ double CpuLoadBetween(std::string_view previousStat, std::string_view currentSta
 }
 
 TZelGUIServerResources::TZelGUIServerResources(uint32_t firstSampleMs, uint32_t sampleIntervalMs)
-    : sampleIntervalMs_(sampleIntervalMs) {
+    : sampleIntervalMs_(sampleIntervalMs), statmFd_(::open("/proc/self/statm", O_RDONLY | O_CLOEXEC)) {
   timer_.SetOnTimer([this](TZelThreadTimer& sender) {
     sender.SetInterval(sampleIntervalMs_);  // the first tick comes late, the rest every interval
     SampleCpuLoad();
@@ -113,7 +119,9 @@ TZelGUIServerResources::TZelGUIServerResources(uint32_t firstSampleMs, uint32_t 
   timer_.SetEnabled(true);
 }
 
-TZelGUIServerResources::~TZelGUIServerResources() = default;
+TZelGUIServerResources::~TZelGUIServerResources() {
+  if (statmFd_ >= 0) ::close(statmFd_);
+}
 
 void TZelGUIServerResources::SampleCpuLoad() {
   const double load = SampleSystemCpuLoad();
@@ -126,7 +134,7 @@ int64_t TZelGUIServerResources::InternalMemory() { return RaisePeak(internalMemo
 
 int64_t TZelGUIServerResources::InternalMemoryPeak() const { return Read(internalMemoryPeak_); }
 
-int64_t TZelGUIServerResources::ProcessMemory() { return RaisePeak(processMemoryPeak_, ResidentBytes()); }
+int64_t TZelGUIServerResources::ProcessMemory() { return RaisePeak(processMemoryPeak_, ResidentBytes(statmFd_)); }
 
 int64_t TZelGUIServerResources::ProcessMemoryPeak() const { return Read(processMemoryPeak_); }
 

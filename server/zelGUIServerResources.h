@@ -63,6 +63,7 @@ class TZelGUIServerResources {
   }
 
   const uint32_t sampleIntervalMs_;
+  const int statmFd_;  // /proc/self/statm, open for the object's life: one read per sample
   mutable TZelCriticalSection lock_;  // guards the figures below
   int64_t internalMemoryPeak_ = 0;
   int64_t processMemoryPeak_ = 0;

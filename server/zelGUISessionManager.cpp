@@ -164,6 +164,13 @@ TIdExtSession* TZelGUISessions::FindSession(const std::string& id, const std::st
 
 void TZelGUISessions::ClearSessionBusy(TIdExtSession& session) { --session.FBusyCount; }
 
+bool TZelGUISessions::WithListedSession(const std::string& id, const std::function<void()>& action) {
+  std::lock_guard lock(FListLock);
+  if (FById.find(id) == FById.end()) return false;
+  action();
+  return true;
+}
+
 void TZelGUISessions::TerminateSessionsOfAddress(const std::string& address) {
   const std::string trimmed = Trim(address);
   std::lock_guard lock(FListLock);

@@ -78,6 +78,10 @@ class TZelGUISessions {
   TIdExtSession* FindSession(const std::string& id, const std::string& address);
   // Lowers the busy count raised by CreateSession or FindSession.
   static void ClearSessionBusy(TIdExtSession& session);
+  // Runs action under the list lock when a session with that ID is in the list (ending or not):
+  // it cannot be destroyed, and its cache folder queued for erasing, while action runs. Leaves the
+  // session's activity time and busy count alone. False: no such session.
+  bool WithListedSession(const std::string& id, const std::function<void()>& action);
 
   void TerminateSessionsOfAddress(const std::string& address);
   void TerminateSessionsWithId(const std::string& id);

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/core/Paths.h"
+
 namespace zel {
 
 namespace {
@@ -45,6 +47,7 @@ std::optional<std::string> TZelAnswerCache::Store(int64_t seq, const std::string
     entry.Text = answer;
   } else {
     const std::string file = FileName(seq);
+    ForceDirectories(FSeqFolder);  // made with the first answer kept on disk
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     if (out) out.write(answer.data(), static_cast<std::streamsize>(answer.size()));
     if (!out || !out.flush()) {

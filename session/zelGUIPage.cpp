@@ -2,16 +2,17 @@
 // first request prepares (theme style sheets, custom meta and CSS, the favicon), the client settings
 // script, the loader script, and the HTML page that wraps the first request's script.
 #include <ctime>
-#include <fstream>
 #include <sstream>
 #include <utility>
 
 #include "jsmodel/ExtBridgeUtils.h"
 #include "jsmodel/ZelJSText.h"
+#include "platform/core/FileSnapshot.h"
 #include "platform/core/Paths.h"
 #include "platform/core/StrUtils.h"
 #include "platform/http/HttpTypes.h"
 #include "server/zelGUICacheFiles.h"
+#include "server/zelGUIFavicon.h"
 #include "server/zelGUIServer.h"
 #include "server/zelLogger.h"
 #include "session/zelGUISession.h"
@@ -168,9 +169,12 @@ std::string LoaderScript(const TLoaderCalls& calls) {
 }
 
 // The theme's own script below the Ext folder, from the list "<name> <script path>" that the Ext
-// installation carries (zel-themes.txt); empty when the theme has none.
+// installation carries (zel-themes.txt); empty when the theme has none. Every page asks, so the
+// list is kept for the process and looked at again at most once a second (an installation
+// updated while the server runs is seen then).
 std::string ThemeScriptPath(const std::string& extRoot, const std::string& theme) {
-  std::ifstream list(extRoot + "zel-themes.txt");
+  static TFileSnapshot themeList;
+  std::istringstream list(themeList.Text(extRoot + "zel-themes.txt"));
   std::string line;
   while (std::getline(list, line)) {
     std::istringstream fields(line);
@@ -188,65 +192,6 @@ std::string CustomCSS(const std::vector<std::string>& lines) {
   const std::string css = LinesText(lines);
   if (css.empty() || StartsText("<style", css)) return css;
   return "<style type=\"text/css\">" + css + "</style>";
-}
-
-// The program's own 16 x 16 icon, the page's favicon when the server module names none: Linux
-// programs carry no icon resource, so it is drawn here (a white "Z" on blue). Without any icon the
-// browser would ask for /favicon.ico and log the miss.
-std::string ProgramIcon() {
-  constexpr int kSize = 16;
-  const auto word = [](std::string& out, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
-  };
-  const uint32_t pixelBytes = kSize * kSize * 4, maskBytes = kSize * 4;
-  std::string ico;
-  word(ico, 0, 2), word(ico, 1, 2), word(ico, 1, 2);                  // an icon file with one image
-  word(ico, kSize, 1), word(ico, kSize, 1), word(ico, 0, 2), word(ico, 1, 2), word(ico, 32, 2);
-  word(ico, 40 + pixelBytes + maskBytes, 4), word(ico, 22, 4);        // its size and offset
-  word(ico, 40, 4), word(ico, kSize, 4), word(ico, 2 * kSize, 4);     // bitmap header (height doubled)
-  word(ico, 1, 2), word(ico, 32, 2), word(ico, 0, 4), word(ico, pixelBytes + maskBytes, 4);
-  word(ico, 0, 4), word(ico, 0, 4), word(ico, 0, 4), word(ico, 0, 4);
-  for (int row = kSize - 1; row >= 0; --row) {  // bottom-up rows, BGRA
-    for (int col = 0; col < kSize; ++col) {
-      const bool inZ = col >= 3 && col <= 12 && (row == 3 || row == 12 || row + col == 15);
-      word(ico, inZ ? 0xFFFFFFFFu : 0xFFC06515u, 4);
-    }
-  }
-  ico.append(maskBytes, '\0');  // every pixel drawn: the alpha channel decides
-  return ico;
-}
-
-// Writes the server module's icon (else the program's) as favicon.ico into the session's cache
-// folder (option foLocalCache) or the shared one, once, and returns the page's link to it.
-std::string WriteFaviconLink(TZelGUIServerModule& module, const TZelCacheOwner& owner) {
-  const std::string icon = module.Favicon().empty() ? ProgramIcon() : module.Favicon();
-  const bool shared = !module.FaviconOptions().Contains(foLocalCache);
-  TZelGUICacheFiles files(module);
-  const TZelCacheFile file = files.NewCacheFileName(owner, shared, "ico", false, "", "favicon");
-  if (files.BeginCacheWrite(file.FileName, shared, false)) {
-    struct EndWrite {
-      TZelGUICacheFiles& files;
-      const TZelCacheFile& file;
-      bool shared;
-      ~EndWrite() { files.EndCacheWrite(file.FileName, shared); }
-    } endWrite{files, file, shared};
-    std::ofstream out(file.FileName, std::ios::binary | std::ios::trunc);
-    out.write(icon.data(), static_cast<std::streamsize>(icon.size()));
-  }
-  if (!FileExists(file.FileName)) return {};
-  return "<link REL=\"SHORTCUT ICON\" HREF=\"" + file.Url + "\">";
-}
-
-// The favicon is optional: a cache folder that cannot take it (read-only, full) costs the page its
-// icon, never the page itself. The failure is logged.
-std::string FaviconLink(TZelGUIServerModule& module, const TZelCacheOwner& owner) {
-  if (!module.FaviconOptions().Contains(foVisible)) return {};
-  try {
-    return WriteFaviconLink(module, owner);
-  } catch (const std::exception& e) {
-    module.Log().Log("Favicon", e.what());
-    return {};
-  }
 }
 
 // The statements of the client settings, in page order.

@@ -193,9 +193,10 @@ void TZelGUISession::CreateInitialized(TZelGUISessions* owner, const std::string
 
   TExtThread::CreateInitialized(owner, remoteIP, sessionId);
   CharSet = module.CharSet();
+  // Both folders are made by their first writer (the cache files, the answer cache): most
+  // sessions never write a file.
   FCacheFolder = module.ModuleCachePath() + FSessionId + "/";
   FSeqFolder = FCacheFolder + "_SEQ/";
-  ForceDirectories(FSeqFolder);
   FResponseCache = std::make_unique<TZelAnswerCache>(FSeqFolder);
   Touch();
 }

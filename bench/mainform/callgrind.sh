@@ -16,13 +16,15 @@ trap '[ -n "${KEEP:-}" ] && cp "$work/cg.out" "$KEEP"; rm -rf "$work"' EXIT
 valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" "$server" /port="$port" /root="$work/root/" \
   >"$work/valgrind.log" 2>&1 &
 pid=$!
-for _ in $(seq 120); do curl -s -o /dev/null "http://127.0.0.1:$port/" && break; sleep 1; done
+# Waits on the health path, which opens no session.
+for _ in $(seq 120); do curl -sf -o /dev/null "http://127.0.0.1:$port/health" && break; sleep 1; done
+# The sessions opened are the first pages answered with 200 (sessions make no cache folder until
+# they write a file, so the folders cannot be counted).
+opened=0
 for _ in $(seq "$sessions"); do
-  curl -s -o /dev/null -H 'Accept-Encoding: gzip, deflate' "http://127.0.0.1:$port/"
+  status=$(curl -s -o /dev/null -w '%{http_code}' -H 'Accept-Encoding: gzip, deflate' "http://127.0.0.1:$port/")
+  if [ "$status" = 200 ]; then opened=$((opened + 1)); fi
 done
-# Every session has a folder of its own in the cache: their number is the sessions really opened
-# (a warm-up request that timed out under valgrind may have opened one more).
-opened=$(find "$work/root/cache" -mindepth 2 -maxdepth 2 -type d ! -name res | wc -l)
 kill -TERM "$pid"
 wait "$pid" || true
 total=$(callgrind_annotate "$work/cg.out" 2>/dev/null | awk '/PROGRAM TOTALS/{gsub(",","",$1); print $1}')

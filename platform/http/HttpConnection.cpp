@@ -87,16 +87,12 @@ bool IsPlainChunkedOrNone(const Fields& header) {
 
 THttpConnection::THttpConnection(TIdHTTPServer& server, TConnectionOwner& owner, asio::ip::tcp::socket socket,
                                  asio::ssl::context* tls, uint64_t id, uint16_t localPort, std::string remoteIP,
-                                 const std::atomic<bool>& stopping)
+                                 uint16_t remotePort, const std::atomic<bool>& stopping)
     : server_(server), owner_(owner), stream_(std::move(socket)), tls_(tls), stopping_(stopping), id_(id),
-      localPort_(localPort), remoteIP_(std::move(remoteIP)) {
+      localPort_(localPort), remoteIP_(std::move(remoteIP)), remotePort_(remotePort) {
   // What waits unparsed in the buffer (a head, a chunk line, trailers) never outgrows the header
   // limit: a chunk line or trailer block without end is refused instead of piling up.
   buffer_.max_size(server.Config().MaxHeaderBytes + kReadChunk);
-}
-
-void THttpConnection::Start(size_t stackBytes) {
-  thread_ = zel::Thread(stackBytes, [this] { Run(); });
 }
 
 void THttpConnection::Interrupt() { ::shutdown(stream_.NativeHandle(), SHUT_RDWR); }
@@ -105,10 +101,8 @@ void THttpConnection::Run() {
   try {
     context_ = server_.OnCreateContext ? server_.OnCreateContext() : nullptr;
     if (!context_) context_ = std::make_unique<TIdContext>();
-    error_code ec;
-    auto remote = stream_.lowest_layer().remote_endpoint(ec);
     context_->RemoteIP = remoteIP_;
-    if (!ec) context_->RemotePort = remote.port();
+    context_->RemotePort = remotePort_;
     context_->LocalPort = localPort_;
     context_->IsTls = tls_ != nullptr;
     context_->Id = id_;

@@ -1,6 +1,6 @@
-// One accepted connection and the thread that serves it: optional TLS handshake, then requests in
-// a loop (read head, read body, call the server's handler, write the answer) until the connection
-// closes, fails, times out or the server stops.
+// One accepted connection, served on the thread the server gives it: optional TLS handshake, then
+// requests in a loop (read head, read body, call the server's handler, write the answer) until the
+// connection closes, fails, times out or the server stops.
 #pragma once
 
 #include <atomic>
@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/Threads.h"
 #include "platform/http/HttpServer.h"
 #include "platform/http/SocketStream.h"
 
@@ -25,7 +24,8 @@ class THttpConnection;
 class TConnectionOwner {
  public:
   virtual ~TConnectionOwner() = default;
-  // Called on the connection's own thread as its very last step; the socket is closed by then.
+  // Called on the thread that served the connection as its very last step with it; the socket is
+  // closed by then.
   virtual void ConnectionFinished(THttpConnection& connection) = 0;
   // Asked by a kept-alive connection that has waited a while for its next request: true when it
   // is to close because the pool holds more connections than it should (it is then counted as
@@ -35,15 +35,16 @@ class TConnectionOwner {
 
 class THttpConnection {
  public:
-  // `tls` is null for a plain connection; `stopping` is the server's stop flag.
+  // `tls` is null for a plain connection; the peer's address as the acceptor read it; `stopping`
+  // is the server's stop flag.
   THttpConnection(TIdHTTPServer& server, TConnectionOwner& owner, boost::asio::ip::tcp::socket socket,
                   boost::asio::ssl::context* tls, uint64_t id, uint16_t localPort, std::string remoteIP,
-                  const std::atomic<bool>& stopping);
+                  uint16_t remotePort, const std::atomic<bool>& stopping);
   THttpConnection(const THttpConnection&) = delete;
   THttpConnection& operator=(const THttpConnection&) = delete;
 
-  void Start(size_t stackBytes);  // starts the serving thread
-  void Join() { thread_.Join(); }
+  // Serves the connection to its end on the calling thread, then reports it finished.
+  void Run();
   // Wakes a blocked read or write from another thread; the connection then ends by itself.
   void Interrupt();
   void CloseSocket() { stream_.Close(); }
@@ -55,7 +56,6 @@ class THttpConnection {
  private:
   enum class TStep { Continue, Close, Linger };
 
-  void Run();
   void RunProtected();
   template <class Stream> void Serve(Stream& stream);
   template <class Stream> TStep ServeOne(Stream& stream);
@@ -78,10 +78,10 @@ class THttpConnection {
   boost::asio::ssl::context* tls_;
   const std::atomic<bool>& stopping_;
   std::unique_ptr<TIdContext> context_;
-  zel::Thread thread_;
   uint64_t id_;
   uint16_t localPort_;
   std::string remoteIP_;
+  uint16_t remotePort_;
   bool shed_ = false;
   uint64_t served_ = 0;  // requests answered on this connection
   // Reused from request to request.

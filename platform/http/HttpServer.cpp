@@ -92,11 +92,21 @@ class TIdHTTPServer::Impl : public TConnectionOwner {
     uint16_t Port = 0;
     zel::Thread Thread;
   };
+  // A connection thread: serves one connection at a time; between connections it waits, parked,
+  // for the acceptor to hand it the next one.
+  struct TWorker {
+    zel::Thread Thread;
+    std::condition_variable Wake;
+    THttpConnection* Next = nullptr;  // handed over while parked
+  };
 
   void Listen(const TBinding& binding);
   void AcceptLoop(TListener& listener);
   void Admit(tcp::socket socket, uint16_t port);
   static void TurnAway(tcp::socket& socket, bool tls, const std::string& serverSoftware);
+  void StartOn(THttpConnection& connection);
+  void Work(TWorker& worker, THttpConnection* connection);
+  THttpConnection* Park(TWorker& worker);
   void Forget(const std::string& address);
   void Reap();
   void ReportListenError(const std::exception& e);
@@ -108,10 +118,13 @@ class TIdHTTPServer::Impl : public TConnectionOwner {
   int wake_[2] = {-1, -1};  // written once to wake the acceptor threads on stop
   std::atomic<bool> stopping_{false};
 
-  std::mutex mutex_;  // guards the connection lists, the counts below and nextId_
-  std::condition_variable allFinished_;
+  std::mutex mutex_;  // guards the connection and worker lists, the counts below and nextId_
+  std::condition_variable allFinished_;  // open_ or workers_ became empty
   std::unordered_map<THttpConnection*, std::unique_ptr<THttpConnection>> open_;
-  std::vector<std::unique_ptr<THttpConnection>> finished_;  // threads still to be joined
+  std::vector<std::unique_ptr<THttpConnection>> finished_;  // still to be freed
+  std::unordered_map<TWorker*, std::unique_ptr<TWorker>> workers_;  // every running worker
+  std::vector<TWorker*> parked_;  // waiting for a connection; the last parked is handed the next
+  std::vector<std::unique_ptr<TWorker>> exited_;  // threads still to be joined
   std::unordered_map<std::string, int> perAddress_;        // open connections by client address
   int shedding_ = 0;  // open connections that are closing because the pool is over its bound
   uint64_t nextId_ = 0;
@@ -183,19 +196,63 @@ void TIdHTTPServer::Impl::Admit(tcp::socket socket, uint16_t port) {
     return;
   }
   auto connection = std::make_unique<THttpConnection>(owner_, *this, std::move(socket), tls ? tls_.get() : nullptr,
-                                                       ++nextId_, port, address, stopping_);
+                                                       ++nextId_, port, address, remote.port(), stopping_);
   THttpConnection* raw = connection.get();
   open_.emplace(raw, std::move(connection));
   ++fromAddress;
   try {
-    // Under the lock, so the thread cannot report itself finished before it is recorded.
-    raw->Start(config.ThreadStackBytes);
+    // Under the lock, so the connection cannot report itself finished before it is recorded.
+    StartOn(*raw);
   } catch (const std::exception& e) {
     raw->CloseSocket();
     open_.erase(raw);
     Forget(address);
     ReportListenError(e);
   }
+}
+
+// Hands the connection to the worker parked last (its stack is the likeliest still in the cache),
+// else to a new worker thread (under the lock).
+void TIdHTTPServer::Impl::StartOn(THttpConnection& connection) {
+  if (!parked_.empty()) {
+    TWorker* worker = parked_.back();
+    parked_.pop_back();
+    worker->Next = &connection;
+    worker->Wake.notify_one();
+    return;
+  }
+  auto worker = std::make_unique<TWorker>();
+  TWorker* raw = worker.get();
+  THttpConnection* first = &connection;
+  raw->Thread = zel::Thread(owner_.Config().ThreadStackBytes, [this, raw, first] { Work(*raw, first); });
+  workers_.emplace(raw, std::move(worker));
+}
+
+void TIdHTTPServer::Impl::Work(TWorker& worker, THttpConnection* connection) {
+  while (connection) {
+    connection->Run();
+    connection = Park(worker);
+  }
+}
+
+// Waits up to ThreadIdleMs for the next connection and returns it; nullptr when the worker is to
+// end (no room among the parked, the wait ran out, the server stops). An ending worker leaves its
+// thread to be joined by the acceptor or by Stop.
+THttpConnection* TIdHTTPServer::Impl::Park(TWorker& worker) {
+  const THttpServerConfig& config = owner_.Config();
+  std::unique_lock lock(mutex_);
+  if (!stopping_ && static_cast<int>(parked_.size()) < config.MaxIdleThreads) {
+    parked_.push_back(&worker);
+    worker.Wake.wait_for(lock, std::chrono::milliseconds(config.ThreadIdleMs),
+                         [&] { return worker.Next != nullptr || stopping_; });
+    if (THttpConnection* next = std::exchange(worker.Next, nullptr)) return next;
+    std::erase(parked_, &worker);
+  }
+  auto it = workers_.find(&worker);
+  exited_.push_back(std::move(it->second));
+  workers_.erase(it);
+  if (workers_.empty()) allFinished_.notify_all();
+  return nullptr;
 }
 
 // One connection from the address less (under the lock).
@@ -236,13 +293,17 @@ void TIdHTTPServer::Impl::ConnectionFinished(THttpConnection& connection) {
   if (open_.empty()) allFinished_.notify_all();
 }
 
+// Frees finished connections and joins ended workers, outside the lock.
 void TIdHTTPServer::Impl::Reap() {
   std::vector<std::unique_ptr<THttpConnection>> done;
+  std::vector<std::unique_ptr<TWorker>> ended;
   {
     std::lock_guard lock(mutex_);
     done.swap(finished_);
+    ended.swap(exited_);
   }
-  for (auto& connection : done) connection->Join();
+  done.clear();
+  for (auto& worker : ended) worker->Thread.Join();
 }
 
 void TIdHTTPServer::Impl::Stop() {
@@ -258,6 +319,9 @@ void TIdHTTPServer::Impl::Stop() {
     for (auto& [raw, connection] : open_) raw->Interrupt();
     // A handler that is still running is waited for: it owns its request and response objects.
     allFinished_.wait(lock, [this] { return open_.empty(); });
+    // Parked workers see the stop flag and end at once.
+    for (TWorker* worker : parked_) worker->Wake.notify_one();
+    allFinished_.wait(lock, [this] { return workers_.empty(); });
   }
   Reap();
   for (int& fd : wake_) {

@@ -1,6 +1,7 @@
 // The HTTP/1.1 server: one thread per open connection (a handler may block for a long time without
 // holding up other connections), keep-alive with a bounded pool, limits and time-outs where input
-// enters, optional TLS.
+// enters, optional TLS. A thread whose connection has ended waits a short while for the next one
+// instead of ending: a new connection then costs no thread start.
 #pragma once
 
 #include <atomic>
@@ -66,6 +67,10 @@ struct THttpServerConfig {
   int MinTransferRate = 1024;
   int TransferGraceMs = 10000;
   size_t ThreadStackBytes = 256 * 1024;
+  // Threads kept waiting for the next connection once theirs has ended, and how long each waits
+  // before it ends. 0 threads: every connection starts a thread of its own.
+  int MaxIdleThreads = 32;
+  int ThreadIdleMs = 5000;
   int TcpKeepAliveMs = 0;            // above 0: TCP keep-alive probes after this idle time, then every 30 s
   TTlsConfig Tls;
 };

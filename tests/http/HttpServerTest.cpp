@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <thread>
 
+#include "platform/core/Threads.h"
 #include "platform/http/HttpServer.h"
 #include "tests/http/RawClient.h"
 
@@ -356,6 +358,101 @@ TEST_F(THttpServerTest, StopClosesIdleConnectionsPromptlyAndRestarts) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
   EXPECT_EQ(disconnects_, 5);
   for (auto& client : clients) EXPECT_TRUE(client->ClosedWithin(1000));
+
+  server_->SetActive(true);
+  TRawClient again(server_->BoundPorts().at(0));
+  EXPECT_EQ(again.Request("GET / HTTP/1.1\r\n\r\n").Status, 200);
+}
+
+// Threads of this process (the server's acceptor, connection and parked threads among them).
+int ThreadCount() {
+  return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                        std::filesystem::directory_iterator{}));
+}
+
+// Waits up to 10 s for the thread count to reach `count`; returns the last count seen.
+int WaitForThreadCount(int count) {
+  int seen = ThreadCount();
+  for (int i = 0; i < 1000 && seen != count; ++i) {
+    std::this_thread::sleep_for(10ms);
+    seen = ThreadCount();
+  }
+  return seen;
+}
+
+// Connections one after the other are served by one parked thread in turn; without parked
+// threads each one gets a thread of its own.
+TEST_F(THttpServerTest, FinishedConnectionThreadServesTheNextConnection) {
+  std::mutex threadsMutex;
+  std::set<uint32_t> threads;
+  handler_ = [&](TIdContext&, TIdHTTPRequestInfo&, TIdHTTPResponseInfo& response) {
+    std::lock_guard lock(threadsMutex);
+    threads.insert(CurrentThreadId32());
+    response.ContentText = "ok";
+  };
+  struct Case { int maxIdleThreads; size_t threadsSeen; };
+  for (const Case& c : {Case{0, 5}, Case{4, 1}}) {
+    THttpServerConfig config = SmallConfig();
+    config.KeepAlive = false;
+    config.MaxIdleThreads = c.maxIdleThreads;
+    Start(config);
+    threads.clear();
+    for (int i = 0; i < 5; ++i) {
+      TRawClient client(port_);
+      EXPECT_EQ(client.Request("GET / HTTP/1.1\r\n\r\n").Body, "ok");
+      EXPECT_TRUE(client.ClosedWithin(3000));
+      // Room for the thread to park after closing the socket.
+      for (int k = 0; k < 300 && server_->ConnectionCount() > 0; ++k) std::this_thread::sleep_for(10ms);
+      std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(threads.size(), c.threadsSeen) << "MaxIdleThreads " << c.maxIdleThreads;
+    server_->SetActive(false);
+  }
+}
+
+// At most MaxIdleThreads threads stay parked, and those end once ThreadIdleMs have passed.
+TEST_F(THttpServerTest, ParkedThreadsAreBoundedAndEndWhenIdle) {
+  THttpServerConfig config = SmallConfig();
+  config.MaxIdleThreads = 2;
+  config.ThreadIdleMs = 1500;
+  const int before = ThreadCount();
+  Start(config);
+  const int listening = WaitForThreadCount(before + 1);  // the acceptor
+  {
+    std::vector<std::unique_ptr<TRawClient>> clients;
+    for (int i = 0; i < 5; ++i) {
+      clients.push_back(std::make_unique<TRawClient>(port_));
+      EXPECT_EQ(clients.back()->Request("GET / HTTP/1.1\r\n\r\n").Status, 200);
+    }
+    EXPECT_EQ(ThreadCount(), listening + 5);
+  }
+  // The five connections end at once: two threads park, three end; the two end after their wait.
+  EXPECT_EQ(WaitForThreadCount(listening + 2), listening + 2);
+  EXPECT_EQ(WaitForThreadCount(listening), listening);
+  // A new connection after that starts a thread again.
+  TRawClient late(port_);
+  EXPECT_EQ(late.Request("GET / HTTP/1.1\r\n\r\n").Status, 200);
+}
+
+// Stopping does not wait for parked threads' idle time: they wake and end with the server.
+TEST_F(THttpServerTest, StopEndsParkedThreadsAtOnce) {
+  THttpServerConfig config = SmallConfig();
+  config.ThreadIdleMs = 600000;
+  const int before = ThreadCount();
+  Start(config);
+  {
+    std::vector<std::unique_ptr<TRawClient>> clients;
+    for (int i = 0; i < 3; ++i) {
+      clients.push_back(std::make_unique<TRawClient>(port_));
+      EXPECT_EQ(clients.back()->Request("GET / HTTP/1.1\r\n\r\n").Status, 200);
+    }
+  }
+  for (int i = 0; i < 300 && server_->ConnectionCount() > 0; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(ThreadCount(), before + 4);  // the acceptor and three parked threads
+  auto started = std::chrono::steady_clock::now();
+  server_->SetActive(false);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+  EXPECT_EQ(ThreadCount(), before);
 
   server_->SetActive(true);
   TRawClient again(server_->BoundPorts().at(0));

@@ -21,6 +21,7 @@
 #include "jsmodel/JSFormat.h"
 #include "platform/core/Paths.h"
 #include "platform/core/StrUtils.h"
+#include "server/zelGUIFavicon.h"
 #include "server/zelGUIServerStats.h"
 #include "server/zelGUISessionManager.h"
 #include "session/zelGUIAppClasses.h"
@@ -431,6 +432,7 @@ TEST_F(AjaxProtocolTest, ReplayedEventWhoseAnswerIsGoneIsAnsweredAsLostAndNeverR
 
   // An answer that could not be stored: its repeat is lost as well.
   std::filesystem::remove_all(seqFolder_);
+  std::filesystem::create_directories(session_->FCacheFolder);  // else made by the session's first file
   std::ofstream(seqFolder_.substr(0, seqFolder_.size() - 1)) << "not a folder";
   EXPECT_EQ(Event("BTN", "long", 66).status, 200);
   EXPECT_EQ(Event("BTN", "long", 66, "&_f_=1").body, "F");
@@ -525,6 +527,39 @@ TEST_F(AjaxProtocolTest, UnusableCacheFolderCostsThePageItsIconAndNoAnswerNamesA
   EXPECT_NE(ReadAllLogs(root_).find("Cannot open \"" + session_->FCacheFolder + "x.txt\""), std::string::npos);
 }
 
+// A new session writes nothing to disk: the page links the session's favicon, whose file (and the
+// session's cache folder) is made when the browser first asks for it, and goes with the session.
+TEST_F(AjaxProtocolTest, FaviconOfANewSessionIsWrittenWhenFirstAskedForAndGoesWithTheSession) {
+  StartApp();
+  OpenSession();
+  const std::string folder = session_->FCacheFolder;
+  const std::string url = "/cache/zeltest_bin/" + id_ + "/favicon.ico";
+  EXPECT_EQ(session_->FFaviconLink, "<link REL=\"SHORTCUT ICON\" HREF=\"" + url + "\">");
+  EXPECT_FALSE(std::filesystem::exists(folder));
+
+  for (int fetch = 0; fetch < 2; ++fetch) {  // written by the first, read from the file by the second
+    const TestResponse icon = HttpGet(port_, url);
+    EXPECT_EQ(icon.status, 200) << fetch;
+    EXPECT_EQ(icon.Header("content-type"), "image/x-icon");
+    EXPECT_EQ(icon.body, FaviconBytes(*module_));
+    EXPECT_FALSE(icon.Header("last-modified").empty());
+  }
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder + "favicon.ico"));
+
+  // Only a listed session gets one: no folder is made for an ID nobody holds.
+  const std::string stranger = module_->ModuleCachePath() + "NOSUCHSESSION";
+  EXPECT_EQ(HttpGet(port_, "/cache/zeltest_bin/NOSUCHSESSION/favicon.ico").status, 404);
+  EXPECT_FALSE(std::filesystem::exists(stranger));
+  // Other missing files of a listed session stay missing.
+  EXPECT_EQ(HttpGet(port_, "/cache/zeltest_bin/" + id_ + "/other.ico").status, 404);
+
+  session_ = nullptr;
+  module_->SessionManager()->Sessions().PurgeSessions(true);
+  EXPECT_TRUE(Eventually([&] { return !std::filesystem::exists(folder); }));
+  EXPECT_EQ(HttpGet(port_, url).status, 404);  // an ended session's icon is not made again
+  EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
 // The session's file server (paths without a dot inside the program's folder) with the cache tree
 // in the program's folder, as a server has it by default.
 TEST_F(AjaxProtocolTest, SessionServesOnlyItsOwnCacheFilesAndNeverItsAnswers) {
@@ -552,6 +587,7 @@ TEST_F(AjaxProtocolTest, SessionServesOnlyItsOwnCacheFilesAndNeverItsAnswers) {
       secondCache = dynamic_cast<TZelGUISession&>(s).FCacheFolder;
     }
   });
+  std::filesystem::create_directories(secondCache);  // a session's folder comes with its first file
   std::ofstream(secondCache + "note") << "second";
 
   const std::string base = firstCache.substr(ExecutableFolder().size() - 1);  // the URL path

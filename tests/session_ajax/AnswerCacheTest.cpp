@@ -67,11 +67,25 @@ TEST_F(AnswerCacheTest, OldestEntryGoesWithItsFileBeyond64AndTheRestGoWithTheCac
   EXPECT_FALSE(fs::exists(lastFile));
 }
 
+// The folder is made with the first answer that goes to a file; a session that keeps only short
+// answers never has one.
+TEST_F(AnswerCacheTest, FolderIsMadeWithTheFirstAnswerKeptOnDisk) {
+  const std::string seqFolder = folder_ + "S1/_SEQ/";
+  TZelAnswerCache cache(seqFolder);
+  EXPECT_FALSE(cache.Store(1, "short"));
+  EXPECT_FALSE(fs::exists(folder_ + "S1"));
+  EXPECT_FALSE(cache.Store(2, longAnswer_));
+  EXPECT_TRUE(fs::is_directory(seqFolder));
+  EXPECT_EQ(cache.Lookup(2), longAnswer_);
+}
+
 TEST_F(AnswerCacheTest, UnwritableFileIsReportedAndNotStored) {
-  TZelAnswerCache cache(folder_ + "missing/");
+  // A file where the folder should be: neither the folder nor the answer's file can be made.
+  temp_.Write("blocked", "a file");
+  TZelAnswerCache cache(folder_ + "blocked/");
   const std::optional<std::string> failure = cache.Store(3, longAnswer_);
   ASSERT_TRUE(failure);
-  EXPECT_EQ(failure->rfind("Error creating SEQ file:" + folder_ + "missing/3, Error:", 0), 0u) << *failure;
+  EXPECT_EQ(failure->rfind("Error creating SEQ file:" + folder_ + "blocked/3, Error:", 0), 0u) << *failure;
   EXPECT_FALSE(cache.Lookup(3));
   EXPECT_FALSE(cache.Store(4, "short"));  // memory entries do not need the folder
   EXPECT_EQ(cache.Lookup(4), "short");

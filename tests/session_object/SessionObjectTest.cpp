@@ -116,7 +116,8 @@ class SessionObjectTest : public test::ServerFixture {
   std::unique_ptr<TTestSession> session_;
 };
 
-TEST_F(SessionObjectTest, CreationTakesTheModuleSettingsAndMakesTheCacheFolders) {
+// The cache folders are named at creation and made by their first writer.
+TEST_F(SessionObjectTest, CreationTakesTheModuleSettingsAndNamesTheCacheFolders) {
   module_->SetAjaxTimeout(20000);
   module_->SetExtLocale("de");
   TTestSession& s = NewSession();
@@ -125,7 +126,8 @@ TEST_F(SessionObjectTest, CreationTakesTheModuleSettingsAndMakesTheCacheFolders)
   EXPECT_TRUE(s.HTMLQuirksMode);
   EXPECT_EQ(s.FMainFormClass, "TMainForm");
   EXPECT_EQ(s.FSeqFolder, module_->ModuleCachePath() + "S1D/_SEQ/");
-  EXPECT_TRUE(std::filesystem::is_directory(s.FSeqFolder));
+  EXPECT_EQ(s.FCacheFolder, module_->ModuleCachePath() + "S1D/");
+  EXPECT_FALSE(std::filesystem::exists(s.FCacheFolder));
   EXPECT_EQ(s.FCurrentSeq, -1);
   EXPECT_EQ(s.FLastSeq, -1);
   EXPECT_EQ(s.FEventsWithoutObject.size(), 16u);

@@ -9,7 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/Paths.h"
 #include "platform/http/HttpTypes.h"
+#include "server/zelGUIFavicon.h"
 #include "session/zelGUISession.h"
 #include "tests/jsmodel/NodeCheck.h"
 #include "tests/server/ServerTestModule.h"
@@ -412,12 +414,16 @@ TEST_F(PageTest, CustomMetaCssAndHtml) {
   EXPECT_NE(Page().find("ext-zelgui-min.js\"></script>\r\n<style>.z{}</style>\r\n</head>"), std::string::npos);
 }
 
+// The session's own copy is linked at once and written when the browser first asks for it (the
+// dispatcher calls WriteSessionFavicon then); the shared copy is written with the first page.
 TEST_F(PageTest, FaviconWrittenOnceIntoTheChosenCacheFolder) {
   const std::string icon("\0\0\1\0icon-bytes", 14);
   module_->SetFavicon(icon);
   session_->PrepareThemeSheets();
   EXPECT_EQ(session_->FFaviconLink, "<link REL=\"SHORTCUT ICON\" HREF=\"/cache/zeltest_bin/SID1/favicon.ico\">");
   const std::string sessionFile = module_->ModuleCachePath() + "SID1/favicon.ico";
+  EXPECT_FALSE(FileExists(sessionFile));
+  EXPECT_TRUE(WriteSessionFavicon(*module_, "SID1"));
   EXPECT_EQ(ReadFile(sessionFile), icon);
   EXPECT_NE(session_->BuildPage("").find("<meta http-equiv=\"expires\" content=\"-1\">\r\n" + session_->FFaviconLink +
                                          "\r\n"),
@@ -431,9 +437,13 @@ TEST_F(PageTest, FaviconWrittenOnceIntoTheChosenCacheFolder) {
   EXPECT_EQ(session_->FFaviconLink, "<link REL=\"SHORTCUT ICON\" HREF=\"/cache/zeltest_bin/res/favicon.ico\">");
   EXPECT_EQ(ReadFile(sharedFile), "older");
 
+  EXPECT_FALSE(WriteSessionFavicon(*module_, "SID2"));  // shared: no session copies
+
   module_->SetFaviconOptions({foLocalCache});
   session_->PrepareThemeSheets();
   EXPECT_EQ(session_->FFaviconLink, "");
+  EXPECT_FALSE(WriteSessionFavicon(*module_, "SID2"));  // not shown: none at all
+  EXPECT_FALSE(DirectoryExists(module_->ModuleCachePath() + "SID2"));
 
   // Without an icon of the module's, the program's own: a 16 x 16 icon file.
   std::remove(sessionFile.c_str());
@@ -441,6 +451,7 @@ TEST_F(PageTest, FaviconWrittenOnceIntoTheChosenCacheFolder) {
   module_->SetFaviconOptions({foVisible, foLocalCache});
   session_->PrepareThemeSheets();
   EXPECT_EQ(session_->FFaviconLink, "<link REL=\"SHORTCUT ICON\" HREF=\"/cache/zeltest_bin/SID1/favicon.ico\">");
+  EXPECT_TRUE(WriteSessionFavicon(*module_, "SID1"));
   const std::string programIcon = ReadFile(sessionFile);
   ASSERT_EQ(programIcon.size(), 6u + 16u + 40u + 16u * 16u * 4u + 16u * 4u);
   EXPECT_EQ(programIcon.substr(0, 8), std::string("\0\0\1\0\1\0\x10\x10", 8));
