@@ -193,10 +193,11 @@ void TZelGUISession::CreateInitialized(TZelGUISessions* owner, const std::string
 
   TExtThread::CreateInitialized(owner, remoteIP, sessionId);
   CharSet = module.CharSet();
-  // Both folders are made by their first writer (the cache files, the answer cache): most
-  // sessions never write a file.
+  // Both folders exist from the start: application code may write into its session's cache
+  // folder directly. The favicon is written only when the browser asks for it.
   FCacheFolder = module.ModuleCachePath() + FSessionId + "/";
   FSeqFolder = FCacheFolder + "_SEQ/";
+  ForceDirectories(FSeqFolder);
   FResponseCache = std::make_unique<TZelAnswerCache>(FSeqFolder);
   Touch();
 }

@@ -527,15 +527,16 @@ TEST_F(AjaxProtocolTest, UnusableCacheFolderCostsThePageItsIconAndNoAnswerNamesA
   EXPECT_NE(ReadAllLogs(root_).find("Cannot open \"" + session_->FCacheFolder + "x.txt\""), std::string::npos);
 }
 
-// A new session writes nothing to disk: the page links the session's favicon, whose file (and the
-// session's cache folder) is made when the browser first asks for it, and goes with the session.
+// The page links the session's favicon, whose file is written into the session's cache folder when
+// the browser first asks for it, and goes with the session.
 TEST_F(AjaxProtocolTest, FaviconOfANewSessionIsWrittenWhenFirstAskedForAndGoesWithTheSession) {
   StartApp();
   OpenSession();
   const std::string folder = session_->FCacheFolder;
   const std::string url = "/cache/zeltest_bin/" + id_ + "/favicon.ico";
   EXPECT_EQ(session_->FFaviconLink, "<link REL=\"SHORTCUT ICON\" HREF=\"" + url + "\">");
-  EXPECT_FALSE(std::filesystem::exists(folder));
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  EXPECT_FALSE(std::filesystem::exists(folder + "favicon.ico"));
 
   for (int fetch = 0; fetch < 2; ++fetch) {  // written by the first, read from the file by the second
     const TestResponse icon = HttpGet(port_, url);

@@ -116,8 +116,8 @@ class SessionObjectTest : public test::ServerFixture {
   std::unique_ptr<TTestSession> session_;
 };
 
-// The cache folders are named at creation and made by their first writer.
-TEST_F(SessionObjectTest, CreationTakesTheModuleSettingsAndNamesTheCacheFolders) {
+// The cache folders are made at creation: application code may write into them directly.
+TEST_F(SessionObjectTest, CreationTakesTheModuleSettingsAndMakesTheCacheFolders) {
   module_->SetAjaxTimeout(20000);
   module_->SetExtLocale("de");
   TTestSession& s = NewSession();
@@ -127,7 +127,7 @@ TEST_F(SessionObjectTest, CreationTakesTheModuleSettingsAndNamesTheCacheFolders)
   EXPECT_EQ(s.FMainFormClass, "TMainForm");
   EXPECT_EQ(s.FSeqFolder, module_->ModuleCachePath() + "S1D/_SEQ/");
   EXPECT_EQ(s.FCacheFolder, module_->ModuleCachePath() + "S1D/");
-  EXPECT_FALSE(std::filesystem::exists(s.FCacheFolder));
+  EXPECT_TRUE(std::filesystem::is_directory(s.FSeqFolder));
   EXPECT_EQ(s.FCurrentSeq, -1);
   EXPECT_EQ(s.FLastSeq, -1);
   EXPECT_EQ(s.FEventsWithoutObject.size(), 16u);
