@@ -324,6 +324,12 @@ std::string TExtObject::MethodURI(std::string_view MethodName, const TJSValues& 
 
 TExtObject* TExtObject::Ajax(std::string_view MethodName, const TJSValues& Params, bool IsEvent,
                              std::string_view AuxParams) {
+  JSCode(AjaxRequest(MethodName, Params, IsEvent, AuxParams));
+  return this;
+}
+
+std::string TExtObject::AjaxRequest(std::string_view MethodName, const TJSValues& Params, bool IsEvent,
+                                    std::string_view AuxParams) {
   SetInJSFunction(false);
   std::string prefix, url;
   if (IsEvent) {
@@ -338,8 +344,7 @@ TExtObject* TExtObject::Ajax(std::string_view MethodName, const TJSValues& Param
   js += ",success:AjaxSuccess,failure:AjaxFailure";
   if (!FAsyncCall) js += ",async:false";
   js += ",obj:" + FJSName + ",e:\"" + std::string(MethodName) + "\"});";
-  JSCode(js);
-  return this;
+  return js;
 }
 
 void TExtObject::AjaxWithText(std::string_view MethodName, std::string_view ParamsText) {

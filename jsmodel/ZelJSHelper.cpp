@@ -261,10 +261,11 @@ void TZelJSHelper::JSAddEvent(const std::string& EventName, const TJSValues& Par
   TExtObject* mirror = Target(AJSComponent);
   if (AHandler.IsSet() && FindEvent(EventName, mirror, AHandler)) return;
 
-  // The Ajax request is emitted, then taken back out of the answer as the listener's body.
+  // The listener's body is the Ajax request made into a function. It is built as text, not emitted
+  // and taken back out of the answer; the mirror's command record ends empty either way.
   std::string auxParams = ICommon->GetEventParams(EventName, mirror);
-  mirror->FJSCommand.clear();
-  std::string function = FormatValues({mirror->Ajax(EventName, Params, true, auxParams), true});
+  std::string().swap(mirror->FJSCommand);
+  std::string function = mirror->CommandAsFunction(mirror->AjaxRequest(EventName, Params, true, auxParams));
   std::string aux = Trim(AuxStatement);
   if (!aux.empty()) {
     if (aux.back() != ';') aux += ';';
