@@ -83,14 +83,32 @@ void TExtObject::DeclareVar(std::string_view Constructor) {
   TExtThread& session = Session();
   NewJSName();
   session.AddToGarbage(FJSName, this);
-  std::string ctor(Constructor);
-  size_t keep = ContainsStr(ctor, "});") ? 3 : 2;
-  ctor.insert(ctor.size() >= keep ? ctor.size() - keep : 0, "/*" + FJSName + "*/");
+  // The anchor goes before the constructor's closing "});" (or its last two characters). The
+  // declaration is built in one buffer: every mirror and every listener passes through here.
+  const size_t keep = ContainsStr(Constructor, "});") ? 3 : 2;
+  const size_t cut = Constructor.size() >= keep ? Constructor.size() - keep : 0;
+  // A value in parentheses is assigned as it is (an anchor at its very start would hide the "(").
+  const std::string_view assign = cut > 0 && Constructor.starts_with("(") ? "= " : "=new ";
   FCreated = true;
-  std::string decl(1, marker::kDeclaration);
-  decl += "/*var*/ " + FJSName + (ctor.starts_with("(") ? "= " : "=new ") + ctor;
+  std::string decl;
+  decl.reserve(1 + 8 + FJSName.size() + assign.size() + Constructor.size() + FJSName.size() + 4);
+  decl += marker::kDeclaration;
+  decl += "/*var*/ ";
+  decl += FJSName;
+  decl += assign;
+  decl += Constructor.substr(0, cut);
+  decl += "/*";
+  decl += FJSName;
+  decl += "*/";
+  decl += Constructor.substr(cut);
   JSCode(decl);
-  JSCode(FJSName + ".nm=\"" + FJSName + "\";");
+  std::string self;
+  self.reserve(2 * FJSName.size() + 7);
+  self += FJSName;
+  self += ".nm=\"";
+  self += FJSName;
+  self += "\";";
+  JSCode(self);
 }
 
 void TExtObject::Create() {
