@@ -4,6 +4,7 @@
 
 #include "platform/components/Collection.h"
 #include "platform/components/Colors.h"
+#include "platform/components/Properties.h"
 #include "platform/core/StrUtils.h"
 
 namespace zel {
@@ -80,7 +81,8 @@ void TZelReader::ReadProperty(TPersistent& target, const TDescProperty& prop) {
   for (size_t from = 0;;) {
     const size_t dot = path.find('.', from);
     const std::string_view part = path.substr(from, dot == std::string_view::npos ? std::string_view::npos : dot - from);
-    const TPropInfo* info = object->ClassInfo().FindProperty(part);
+    const TClassInfo& cls = object->ClassInfo();
+    const TPropInfo* info = prop.Resolved && prop.ResolvedFor == &cls ? prop.Resolved : cls.FindProperty(part);
     if (!info)
       throw EZelReadError(prop.Line, "unknown property " + prop.Name + " (" + object->ClassName() + " has no " +
                                          std::string(part) + ")");
@@ -225,6 +227,33 @@ void TZelReader::ResolveFixups() {
     AtLine(f.Line, [&] { return "invalid value of " + f.Info->Name; }, [&] { f.Info->Set(*f.Target, found); });
   }
   fixups_.clear();
+}
+
+namespace {
+
+void ResolveBlock(std::vector<TDescProperty>& properties, const TClassInfo& cls) {
+  for (TDescProperty& p : properties) {
+    if (p.Name.find('.') != std::string::npos) continue;
+    p.Resolved = cls.FindProperty(p.Name);
+    p.ResolvedFor = p.Resolved ? &cls : nullptr;
+  }
+}
+
+void ResolveChildren(std::vector<TDescObject>& children) {
+  for (TDescObject& child : children) {
+    // An inherited or inline block applies to a component that exists already, of a class
+    // known only then.
+    if (child.Kind == TDescObject::kObject)
+      if (const TRegisteredClass* cls = FindClass(child.ClassName); cls && cls->Info) ResolveBlock(child.Properties, *cls->Info);
+    ResolveChildren(child.Children);
+  }
+}
+
+}  // namespace
+
+void ResolveProperties(TDescObject& description, const TClassInfo& rootClass) {
+  ResolveBlock(description.Properties, rootClass);
+  ResolveChildren(description.Children);
 }
 
 void LoadFromDescription(TComponent& root, std::string_view text) { TZelReader(root).Read(text); }
