@@ -349,19 +349,34 @@ TExtObject* TExtObject::Ajax(std::string_view MethodName, const TJSValues& Param
 std::string TExtObject::AjaxRequest(std::string_view MethodName, const TJSValues& Params, bool IsEvent,
                                     std::string_view AuxParams) {
   SetInJSFunction(false);
-  std::string prefix, url;
+  const std::string url = MethodURI(IsEvent ? std::string_view("HandleEvent") : MethodName);
+  const std::string query = FormatQuery(MethodName, Params);
+  // Built in one buffer: every listener of a page carries one of these.
+  std::string js;
+  js.reserve(128 + url.size() + query.size() + AuxParams.size() + 2 * (FJSName.size() + MethodName.size()));
+  js += "Ext.Ajax.request({url:\"";
+  js += url;
+  js += "\",params:\"Ajax=1&";
   if (IsEvent) {
-    prefix = "IsEvent=1&Obj=" + FJSName + "&Evt=" + std::string(MethodName) + "&";
-    url = MethodURI("HandleEvent");
-  } else {
-    url = MethodURI(MethodName);
+    js += "IsEvent=1&Obj=";
+    js += FJSName;
+    js += "&Evt=";
+    js += MethodName;
+    js += '&';
   }
-  std::string js = "Ext.Ajax.request({url:\"" + url + "\",params:\"Ajax=1&" + prefix +
-                   FormatQuery(MethodName, Params) + "\"";
-  if (!AuxParams.empty()) js += "+" + std::string(AuxParams);
+  js += query;
+  js += '"';
+  if (!AuxParams.empty()) {
+    js += '+';
+    js += AuxParams;
+  }
   js += ",success:AjaxSuccess,failure:AjaxFailure";
   if (!FAsyncCall) js += ",async:false";
-  js += ",obj:" + FJSName + ",e:\"" + std::string(MethodName) + "\"});";
+  js += ",obj:";
+  js += FJSName;
+  js += ",e:\"";
+  js += MethodName;
+  js += "\"});";
   return js;
 }
 

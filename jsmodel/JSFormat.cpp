@@ -1,5 +1,7 @@
 #include "jsmodel/JSFormat.h"
 
+#include <algorithm>
+
 #include "jsmodel/ExtBridgeErrors.h"
 #include "jsmodel/ExtBridgeUtils.h"
 #include "jsmodel/ExtObject.h"
@@ -68,6 +70,12 @@ void DisposeIfAuto(TExtObject* obj) {
 // texts would take for their parameters %0..%9. "$" stays as it is (the server reads it as "$"), so
 // that the placeholder of a client value ("-$7<hex>7") is still found when the answer is finished.
 std::string EncodedParam(std::string_view text) {
+  // Names and plain values (letters, digits, "-_.~") are left as they are by all three steps.
+  const bool unreserved = std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+           c == '.' || c == '~';
+  });
+  if (unreserved) return std::string(text);
   return ReplaceAll(ReplaceAll(UrlEncode(text), "%24", "$"), "%", "\\x25");
 }
 
@@ -195,8 +203,10 @@ std::string FormatQuery(std::string_view MethodName, const TJSValues& Values) {
         default: text = EncodedParam(ScalarText(v));
       }
     }
-    if (!r.empty()) r += "&";
-    r += EncodedParam(name.IsString() ? name.AsString() : ScalarText(name)) + "=" + text;
+    if (!r.empty()) r += '&';
+    r += EncodedParam(name.IsString() ? name.AsString() : ScalarText(name));
+    r += '=';
+    r += text;
   }
   return r;
 }
