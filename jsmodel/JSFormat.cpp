@@ -122,9 +122,12 @@ std::string FormatParams(const TJSValues& Values, bool URLStyle, int Count, bool
     if (Named) {
       const TJSValue& name = Values[i++];
       if (!name.IsNameLike()) throw EExtBridgeError("Name parameter must be string");
-      std::string key = name.IsString() ? name.AsString() : ScalarText(name);
-      if (!URLStyle && key.find('-') != std::string::npos) key = "\"" + key + "\"";
-      r += key + (URLStyle ? "=" : ":");
+      const std::string key = name.IsString() ? name.AsString() : ScalarText(name);
+      const bool quoted = !URLStyle && key.find('-') != std::string::npos;
+      if (quoted) r += '"';
+      r += key;
+      if (quoted) r += '"';
+      r += URLStyle ? '=' : ':';
     }
     const TJSValue& v = Values[i];
     std::string text;
@@ -141,7 +144,8 @@ std::string FormatParams(const TJSValues& Values, bool URLStyle, int Count, bool
       if (!text.empty() && text.front() == '"') text.erase(0, 1);
       if (!text.empty() && text.back() == '"') text.pop_back();
     }
-    r += text + separator;
+    r += text;
+    r += separator;
   }
   if (!r.empty() && r.size() >= separator.size() && r.compare(r.size() - separator.size(), separator.size(), separator) == 0)
     r.erase(r.size() - separator.size());

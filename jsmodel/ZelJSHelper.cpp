@@ -79,8 +79,18 @@ TExtObject* TZelJSHelper::Target(TExtObject* AJSComponent) const {
 }
 
 void TZelJSHelper::Emit(std::string_view Code, TExtObject* Mirror) {
-  std::string code = ReplaceAll(Code, "\x01", Mirror->FJSName);
-  std::erase(code, marker::kName);
+  // One pass: U+0001 becomes the name, and name delimiters (the name's own too) are dropped.
+  std::string code;
+  code.reserve(Code.size() + Mirror->FJSName.size());
+  for (size_t from = 0; from < Code.size();) {
+    size_t at = from;
+    while (at < Code.size() && Code[at] != '\x01' && Code[at] != marker::kName) ++at;
+    code.append(Code.substr(from, at - from));
+    if (at < Code.size() && Code[at] == '\x01')
+      for (char n : Mirror->FJSName)
+        if (n != marker::kName) code += n;
+    from = at + 1;
+  }
   Mirror->JSCode(code);
   Mirror->FJSCommand.clear();
 }
