@@ -364,6 +364,8 @@ std::shared_ptr<const TParsedDescription> ParseStored(const TZelStoredDescriptio
   } catch (const EZelReadError& e) {
     throw StoredLineError(e, parsed->LineMap, stored, object);
   }
+  // Every instance is read from this tree: its property names are looked up here, once.
+  ResolveProperties(parsed->Tree, object.ClassInfo());
   return parsed;
 }
 

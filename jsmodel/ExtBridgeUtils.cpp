@@ -1,6 +1,7 @@
 #include "jsmodel/ExtBridgeUtils.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -74,32 +75,53 @@ std::string KeptBackslashMarkers(std::string_view marked, bool regex) {
   return std::string(reversed.rbegin(), reversed.rend());
 }
 
+// Characters EscapeText may change, by kind: kEscAlways in every form, kEscNotRaw only in the
+// non-raw form. "*" counts because it forms a comment delimiter with a "/" beside it; "\xE2" starts
+// the line separators U+2028 and U+2029.
+enum : unsigned char { kEscAlways = 1, kEscNotRaw = 2 };
+constexpr auto kEscapeKinds = [] {
+  std::array<unsigned char, 256> kinds{};
+  for (unsigned char c : {'\x01', '\x04', '/', '*', '"', '\r', '\n', '\xE2'}) kinds[c] = kEscAlways;
+  for (unsigned char c : {'\\', '<', '>'}) kinds[c] = kEscNotRaw;
+  return kinds;
+}();
+
+// Where the next character EscapeText may change stands in s, from `from` on (s.size() if none).
+size_t NextToEscape(std::string_view s, size_t from, bool raw) {
+  const unsigned char mask = raw ? kEscAlways : kEscAlways | kEscNotRaw;
+  while (from < s.size() && !(kEscapeKinds[static_cast<unsigned char>(s[from])] & mask)) ++from;
+  return from;
+}
+
 // Whether EscapeText leaves the text as it is: no marker, quote, line break, possible line
 // separator, "/" (comment delimiters need a "/"), nor what only the non-raw form escapes. Most
 // texts of an answer (names, captions, class names) are such, and copying them is far cheaper.
+// A "*" alone is left as it is.
 bool EscapesNothing(std::string_view text, bool raw) {
-  for (char c : text) {
-    switch (c) {
-      case '\x01': case '\x04': case '/': case '"': case '\r': case '\n': case '\xE2':
-        return false;
-      case '\\': case '<': case '>':
-        if (!raw) return false;
-        break;
-      default:
-        break;
-    }
-  }
+  for (size_t at = NextToEscape(text, 0, raw); at < text.size(); at = NextToEscape(text, at + 1, raw))
+    if (text[at] != '*') return false;
   return true;
 }
 
 std::string EscapeText(std::string_view text, bool raw, bool regex) {
   if (EscapesNothing(text, raw)) return std::string(text);
-  std::string marked(text);
-  marked.erase(std::remove(marked.begin(), marked.end(), '\x04'), marked.end());
-  std::string s = KeptBackslashMarkers(marked, regex);
+  // Markers are rare: without any, the text is escaped as it stands.
+  std::string kept;
+  std::string_view s = text;
+  if (text.find_first_of("\x01\x04") != std::string_view::npos) {
+    std::string marked(text);
+    marked.erase(std::remove(marked.begin(), marked.end(), '\x04'), marked.end());
+    kept = KeptBackslashMarkers(marked, regex);
+    s = kept;
+  }
   std::string r;
   r.reserve(s.size() + s.size() / 8 + 2);
   for (size_t i = 0; i < s.size(); ++i) {
+    // Plain characters go over as a run.
+    const size_t next = NextToEscape(s, i, raw);
+    r.append(s.substr(i, next - i));
+    i = next;
+    if (i >= s.size()) break;
     char c = s[i];
     bool slashStarPair = (c == '/' && ((i + 1 < s.size() && s[i + 1] == '*') || (i > 0 && s[i - 1] == '*'))) ||
                          (c == '*' && ((i + 1 < s.size() && s[i + 1] == '/') || (i > 0 && s[i - 1] == '/')));

@@ -83,14 +83,32 @@ void TExtObject::DeclareVar(std::string_view Constructor) {
   TExtThread& session = Session();
   NewJSName();
   session.AddToGarbage(FJSName, this);
-  std::string ctor(Constructor);
-  size_t keep = ContainsStr(ctor, "});") ? 3 : 2;
-  ctor.insert(ctor.size() >= keep ? ctor.size() - keep : 0, "/*" + FJSName + "*/");
+  // The anchor goes before the constructor's closing "});" (or its last two characters). The
+  // declaration is built in one buffer: every mirror and every listener passes through here.
+  const size_t keep = ContainsStr(Constructor, "});") ? 3 : 2;
+  const size_t cut = Constructor.size() >= keep ? Constructor.size() - keep : 0;
+  // A value in parentheses is assigned as it is (an anchor at its very start would hide the "(").
+  const std::string_view assign = cut > 0 && Constructor.starts_with("(") ? "= " : "=new ";
   FCreated = true;
-  std::string decl(1, marker::kDeclaration);
-  decl += "/*var*/ " + FJSName + (ctor.starts_with("(") ? "= " : "=new ") + ctor;
+  std::string decl;
+  decl.reserve(1 + 8 + FJSName.size() + assign.size() + Constructor.size() + FJSName.size() + 4);
+  decl += marker::kDeclaration;
+  decl += "/*var*/ ";
+  decl += FJSName;
+  decl += assign;
+  decl += Constructor.substr(0, cut);
+  decl += "/*";
+  decl += FJSName;
+  decl += "*/";
+  decl += Constructor.substr(cut);
   JSCode(decl);
-  JSCode(FJSName + ".nm=\"" + FJSName + "\";");
+  std::string self;
+  self.reserve(2 * FJSName.size() + 7);
+  self += FJSName;
+  self += ".nm=\"";
+  self += FJSName;
+  self += "\";";
+  JSCode(self);
 }
 
 void TExtObject::Create() {
@@ -324,22 +342,42 @@ std::string TExtObject::MethodURI(std::string_view MethodName, const TJSValues& 
 
 TExtObject* TExtObject::Ajax(std::string_view MethodName, const TJSValues& Params, bool IsEvent,
                              std::string_view AuxParams) {
+  JSCode(AjaxRequest(MethodName, Params, IsEvent, AuxParams));
+  return this;
+}
+
+std::string TExtObject::AjaxRequest(std::string_view MethodName, const TJSValues& Params, bool IsEvent,
+                                    std::string_view AuxParams) {
   SetInJSFunction(false);
-  std::string prefix, url;
+  const std::string url = MethodURI(IsEvent ? std::string_view("HandleEvent") : MethodName);
+  const std::string query = FormatQuery(MethodName, Params);
+  // Built in one buffer: every listener of a page carries one of these.
+  std::string js;
+  js.reserve(128 + url.size() + query.size() + AuxParams.size() + 2 * (FJSName.size() + MethodName.size()));
+  js += "Ext.Ajax.request({url:\"";
+  js += url;
+  js += "\",params:\"Ajax=1&";
   if (IsEvent) {
-    prefix = "IsEvent=1&Obj=" + FJSName + "&Evt=" + std::string(MethodName) + "&";
-    url = MethodURI("HandleEvent");
-  } else {
-    url = MethodURI(MethodName);
+    js += "IsEvent=1&Obj=";
+    js += FJSName;
+    js += "&Evt=";
+    js += MethodName;
+    js += '&';
   }
-  std::string js = "Ext.Ajax.request({url:\"" + url + "\",params:\"Ajax=1&" + prefix +
-                   FormatQuery(MethodName, Params) + "\"";
-  if (!AuxParams.empty()) js += "+" + std::string(AuxParams);
+  js += query;
+  js += '"';
+  if (!AuxParams.empty()) {
+    js += '+';
+    js += AuxParams;
+  }
   js += ",success:AjaxSuccess,failure:AjaxFailure";
   if (!FAsyncCall) js += ",async:false";
-  js += ",obj:" + FJSName + ",e:\"" + std::string(MethodName) + "\"});";
-  JSCode(js);
-  return this;
+  js += ",obj:";
+  js += FJSName;
+  js += ",e:\"";
+  js += MethodName;
+  js += "\"});";
+  return js;
 }
 
 void TExtObject::AjaxWithText(std::string_view MethodName, std::string_view ParamsText) {

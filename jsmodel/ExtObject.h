@@ -127,6 +127,9 @@ class TExtObject {
   // so that the statement can be taken back as a value (FormatValues with the flag true).
   TExtObject* Ajax(std::string_view MethodName, const TJSValues& Params = {}, bool IsEvent = false,
                    std::string_view AuxParams = {});
+  // The statement Ajax emits, only built (parameters given as mirrors are still taken and consumed).
+  std::string AjaxRequest(std::string_view MethodName, const TJSValues& Params = {}, bool IsEvent = false,
+                          std::string_view AuxParams = {});
   // Ext.Ajax.request({url:..,params:{Ajax:1,ParamsText},...}); with parameters given as
   // object-literal text / as a function's taken command.
   void AjaxWithText(std::string_view MethodName, std::string_view ParamsText);

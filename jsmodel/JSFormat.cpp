@@ -1,5 +1,7 @@
 #include "jsmodel/JSFormat.h"
 
+#include <algorithm>
+
 #include "jsmodel/ExtBridgeErrors.h"
 #include "jsmodel/ExtBridgeUtils.h"
 #include "jsmodel/ExtObject.h"
@@ -68,6 +70,12 @@ void DisposeIfAuto(TExtObject* obj) {
 // texts would take for their parameters %0..%9. "$" stays as it is (the server reads it as "$"), so
 // that the placeholder of a client value ("-$7<hex>7") is still found when the answer is finished.
 std::string EncodedParam(std::string_view text) {
+  // Names and plain values (letters, digits, "-_.~") are left as they are by all three steps.
+  const bool unreserved = std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+           c == '.' || c == '~';
+  });
+  if (unreserved) return std::string(text);
   return ReplaceAll(ReplaceAll(UrlEncode(text), "%24", "$"), "%", "\\x25");
 }
 
@@ -114,9 +122,12 @@ std::string FormatParams(const TJSValues& Values, bool URLStyle, int Count, bool
     if (Named) {
       const TJSValue& name = Values[i++];
       if (!name.IsNameLike()) throw EExtBridgeError("Name parameter must be string");
-      std::string key = name.IsString() ? name.AsString() : ScalarText(name);
-      if (!URLStyle && key.find('-') != std::string::npos) key = "\"" + key + "\"";
-      r += key + (URLStyle ? "=" : ":");
+      const std::string key = name.IsString() ? name.AsString() : ScalarText(name);
+      const bool quoted = !URLStyle && key.find('-') != std::string::npos;
+      if (quoted) r += '"';
+      r += key;
+      if (quoted) r += '"';
+      r += URLStyle ? '=' : ':';
     }
     const TJSValue& v = Values[i];
     std::string text;
@@ -133,7 +144,8 @@ std::string FormatParams(const TJSValues& Values, bool URLStyle, int Count, bool
       if (!text.empty() && text.front() == '"') text.erase(0, 1);
       if (!text.empty() && text.back() == '"') text.pop_back();
     }
-    r += text + separator;
+    r += text;
+    r += separator;
   }
   if (!r.empty() && r.size() >= separator.size() && r.compare(r.size() - separator.size(), separator.size(), separator) == 0)
     r.erase(r.size() - separator.size());
@@ -195,8 +207,10 @@ std::string FormatQuery(std::string_view MethodName, const TJSValues& Values) {
         default: text = EncodedParam(ScalarText(v));
       }
     }
-    if (!r.empty()) r += "&";
-    r += EncodedParam(name.IsString() ? name.AsString() : ScalarText(name)) + "=" + text;
+    if (!r.empty()) r += '&';
+    r += EncodedParam(name.IsString() ? name.AsString() : ScalarText(name));
+    r += '=';
+    r += text;
   }
   return r;
 }

@@ -79,8 +79,18 @@ TExtObject* TZelJSHelper::Target(TExtObject* AJSComponent) const {
 }
 
 void TZelJSHelper::Emit(std::string_view Code, TExtObject* Mirror) {
-  std::string code = ReplaceAll(Code, "\x01", Mirror->FJSName);
-  std::erase(code, marker::kName);
+  // One pass: U+0001 becomes the name, and name delimiters (the name's own too) are dropped.
+  std::string code;
+  code.reserve(Code.size() + Mirror->FJSName.size());
+  for (size_t from = 0; from < Code.size();) {
+    size_t at = from;
+    while (at < Code.size() && Code[at] != '\x01' && Code[at] != marker::kName) ++at;
+    code.append(Code.substr(from, at - from));
+    if (at < Code.size() && Code[at] == '\x01')
+      for (char n : Mirror->FJSName)
+        if (n != marker::kName) code += n;
+    from = at + 1;
+  }
   Mirror->JSCode(code);
   Mirror->FJSCommand.clear();
 }
@@ -261,10 +271,11 @@ void TZelJSHelper::JSAddEvent(const std::string& EventName, const TJSValues& Par
   TExtObject* mirror = Target(AJSComponent);
   if (AHandler.IsSet() && FindEvent(EventName, mirror, AHandler)) return;
 
-  // The Ajax request is emitted, then taken back out of the answer as the listener's body.
+  // The listener's body is the Ajax request made into a function. It is built as text, not emitted
+  // and taken back out of the answer; the mirror's command record ends empty either way.
   std::string auxParams = ICommon->GetEventParams(EventName, mirror);
-  mirror->FJSCommand.clear();
-  std::string function = FormatValues({mirror->Ajax(EventName, Params, true, auxParams), true});
+  std::string().swap(mirror->FJSCommand);
+  std::string function = mirror->CommandAsFunction(mirror->AjaxRequest(EventName, Params, true, auxParams));
   std::string aux = Trim(AuxStatement);
   if (!aux.empty()) {
     if (aux.back() != ';') aux += ';';

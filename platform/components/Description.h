@@ -54,10 +54,17 @@ struct TDescValue {
   std::string Source() const;       // the value as it could be written, for messages
 };
 
+class TClassInfo;
+struct TPropInfo;
+
 struct TDescProperty {
   std::string Name;  // possibly dotted: SSL.SSLOptions.Method
   TDescValue Value;
   int Line = 0;
+  // A single-part name looked up once for the class it will be applied to (ResolveProperties):
+  // the reader uses Resolved for an object of exactly the class ResolvedFor, else looks it up.
+  const TClassInfo* ResolvedFor = nullptr;
+  const TPropInfo* Resolved = nullptr;
 };
 
 struct TDescItem {

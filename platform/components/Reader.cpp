@@ -4,21 +4,24 @@
 
 #include "platform/components/Collection.h"
 #include "platform/components/Colors.h"
+#include "platform/components/Properties.h"
 #include "platform/core/StrUtils.h"
 
 namespace zel {
 
 namespace {
 
-// Runs a step that may fail with a component or setter error and reports it against a line.
-template <class F>
-void AtLine(int line, const std::string& what, F&& step) {
+// Runs a step that may fail with a component or setter error and reports it against a line. The
+// message's subject is built only when the step fails: every property of every form instance
+// passes through here.
+template <class What, class F>
+void AtLine(int line, What&& what, F&& step) {
   try {
     step();
   } catch (const EZelReadError&) {
     throw;
   } catch (const std::exception& e) {
-    throw EZelReadError(line, what + ": " + e.what());
+    throw EZelReadError(line, std::string(what()) + ": " + e.what());
   }
 }
 
@@ -40,7 +43,7 @@ void TZelReader::Read(const TDescObject& description) {
   root_.BeginLoading();
   loaded_.push_back(&root_);
   if (!description.Name.empty())
-    AtLine(description.Line, "invalid name " + description.Name, [&] { root_.SetName(description.Name); });
+    AtLine(description.Line, [&] { return "invalid name " + description.Name; }, [&] { root_.SetName(description.Name); });
   ReadObject(root_, description);
   ResolveFixups();
   for (TComponent* c : loaded_) c->EndLoading();
@@ -59,35 +62,41 @@ TComponent& TZelReader::ReadChild(TComponent& enclosing, const TDescObject& bloc
     const TRegisteredClass* cls = FindClass(block.ClassName);
     if (!cls) throw EZelReadError(block.Line, "class " + block.ClassName + " not found");
     std::unique_ptr<TComponent> created = cls->Create(&root_);
-    AtLine(block.Line, "invalid name " + block.Name, [&] {
+    AtLine(block.Line, [&] { return "invalid name " + block.Name; }, [&] {
       created->SetName(block.Name);
       component = &root_.InsertComponent(std::move(created));
     });
   }
   component->BeginLoading();
   loaded_.push_back(component);
-  AtLine(block.Line, "invalid parent of " + block.Name, [&] { component->SetParentComponent(&enclosing); });
+  AtLine(block.Line, [&] { return "invalid parent of " + block.Name; }, [&] { component->SetParentComponent(&enclosing); });
   ReadObject(*component, block);
   return *component;
 }
 
+// The dotted path is walked part by part in place: nearly every property has a single part.
 void TZelReader::ReadProperty(TPersistent& target, const TDescProperty& prop) {
-  const std::vector<std::string> path = SplitString(prop.Name, '.');
+  const std::string_view path = prop.Name;
   TPersistent* object = &target;
-  for (size_t i = 0; i < path.size(); ++i) {
-    const TPropInfo* info = object->ClassInfo().FindProperty(path[i]);
+  for (size_t from = 0;;) {
+    const size_t dot = path.find('.', from);
+    const std::string_view part = path.substr(from, dot == std::string_view::npos ? std::string_view::npos : dot - from);
+    const TClassInfo& cls = object->ClassInfo();
+    const TPropInfo* info = prop.Resolved && prop.ResolvedFor == &cls ? prop.Resolved : cls.FindProperty(part);
     if (!info)
-      throw EZelReadError(prop.Line, "unknown property " + prop.Name + " (" + object->ClassName() + " has no " + path[i] + ")");
-    const bool last = i + 1 == path.size();
+      throw EZelReadError(prop.Line, "unknown property " + prop.Name + " (" + object->ClassName() + " has no " +
+                                         std::string(part) + ")");
+    const bool last = dot == std::string_view::npos;
     // A list of lines may also be written the long way, as Name.Strings = (...).
-    const bool stringsSuffix = i + 2 == path.size() && info->Kind == TPropKind::Strings && SameText(path[i + 1], "Strings");
+    const bool stringsSuffix = !last && info->Kind == TPropKind::Strings && SameText(path.substr(dot + 1), "Strings");
     if (last || stringsSuffix) {
       ApplyValue(*object, *info, prop.Value, prop.Name);
       return;
     }
     if (info->Kind != TPropKind::Object)
-      throw EZelReadError(prop.Line, "unknown property " + prop.Name + " (" + path[i] + " has no properties)");
+      throw EZelReadError(prop.Line, "unknown property " + prop.Name + " (" + std::string(part) + " has no properties)");
     object = &info->Nested(*object);
+    from = dot + 1;
   }
 }
 
@@ -95,7 +104,7 @@ void TZelReader::ApplyValue(TPersistent& target, const TPropInfo& info, const TD
   auto invalid = [&](const std::string& expected) {
     return EZelReadError(v.Line, "invalid value of " + path + " (" + expected + " expected): " + v.Source());
   };
-  auto set = [&](TPropValue value) { AtLine(v.Line, "invalid value of " + path, [&] { info.Set(target, std::move(value)); }); };
+  auto set = [&](TPropValue value) { AtLine(v.Line, [&] { return "invalid value of " + path; }, [&] { info.Set(target, std::move(value)); }); };
   auto integer = [&](int64_t n) {
     if (n < info.Min || n > info.Max) throw EZelReadError(v.Line, "value of " + path + " out of range: " + v.Source());
     set(n);
@@ -215,9 +224,36 @@ void TZelReader::ResolveFixups() {
     if (!found) throw EZelReadError(f.Line, "unresolved reference " + f.Name + " in " + f.Info->Name);
     if (!f.Info->AcceptsComponent(found))
       throw EZelReadError(f.Line, f.Name + " (" + found->ClassName() + ") does not fit " + f.Info->Name);
-    AtLine(f.Line, "invalid value of " + f.Info->Name, [&] { f.Info->Set(*f.Target, found); });
+    AtLine(f.Line, [&] { return "invalid value of " + f.Info->Name; }, [&] { f.Info->Set(*f.Target, found); });
   }
   fixups_.clear();
+}
+
+namespace {
+
+void ResolveBlock(std::vector<TDescProperty>& properties, const TClassInfo& cls) {
+  for (TDescProperty& p : properties) {
+    if (p.Name.find('.') != std::string::npos) continue;
+    p.Resolved = cls.FindProperty(p.Name);
+    p.ResolvedFor = p.Resolved ? &cls : nullptr;
+  }
+}
+
+void ResolveChildren(std::vector<TDescObject>& children) {
+  for (TDescObject& child : children) {
+    // An inherited or inline block applies to a component that exists already, of a class
+    // known only then.
+    if (child.Kind == TDescObject::kObject)
+      if (const TRegisteredClass* cls = FindClass(child.ClassName); cls && cls->Info) ResolveBlock(child.Properties, *cls->Info);
+    ResolveChildren(child.Children);
+  }
+}
+
+}  // namespace
+
+void ResolveProperties(TDescObject& description, const TClassInfo& rootClass) {
+  ResolveBlock(description.Properties, rootClass);
+  ResolveChildren(description.Children);
 }
 
 void LoadFromDescription(TComponent& root, std::string_view text) { TZelReader(root).Read(text); }

@@ -50,6 +50,11 @@ class TZelReader {
   std::vector<Fixup> fixups_;
 };
 
+// Looks up, once, the properties of the blocks whose class is known before reading (the root, of
+// rootClass, and "object" blocks of registered classes), for a parsed description that is read
+// into many objects. Properties unknown to their class stay unresolved: reading reports them.
+void ResolveProperties(TDescObject& description, const TClassInfo& rootClass);
+
 void LoadFromDescription(TComponent& root, std::string_view text);
 // The owner (may be nullptr) is recorded as the new root's intended owner; inserting it is the
 // caller's choice.

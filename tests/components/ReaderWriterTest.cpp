@@ -101,6 +101,30 @@ TEST_F(ReaderTest, EventsAreMethodsOfTheRootFoundByName) {
   EXPECT_EQ(button1->EventMethodName("OnClick"), "ButtonClick");
 }
 
+// A tree parsed once and resolved for its root class is read like the text, as often as wanted;
+// resolved for another class, its names are looked up again on the object being read.
+TEST_F(ReaderTest, ATreeResolvedOnceReadsLikeTheText) {
+  for (const TClassInfo* resolvedFor : {&TTestForm::StaticClassInfo(), &TWidget::StaticClassInfo()}) {
+    TDescObject tree = ParseDescription(kForm);
+    ResolveProperties(tree, *resolvedFor);
+    for (int reading = 0; reading < 2; ++reading) {
+      TTestForm form;
+      TZelReader(form).Read(tree);
+      EXPECT_EQ(form.Width(), 0);
+      EXPECT_EQ(form.Port(), 65535);
+      EXPECT_EQ(form.Shape(), shTriangle);
+      EXPECT_EQ(form.Font().Name(), "Arial");  // dotted: looked up part by part
+      ASSERT_EQ(form.Points().Count(), 2u);
+      EXPECT_EQ(form.Points()[1].Label(), "two");
+      auto* button2 = dynamic_cast<TWidget*>(form.FindComponent("Button2"));
+      ASSERT_TRUE(button2);
+      EXPECT_EQ(button2->Color(), 255);
+      EXPECT_EQ(form.Buddy(), button2);
+      EXPECT_EQ(form.OnCompute(21), 42);
+    }
+  }
+}
+
 TEST_F(ReaderTest, ErrorsNameTheLineAndTheOffendingText) {
   struct Case {
     std::string body;  // lines after "object F: TTestForm" (line 1)

@@ -46,6 +46,11 @@ TEST(EscapeJS, Table) {
       {"\x01u{110000}", false, "u{110000}"},
       // "\0" never comes to stand before a digit once a U+0001 between them is dropped.
       {"\x01" "0" "\x01" "8", false, "08"},
+      // Plain text between the characters that change goes over unchanged, in either form.
+      {"a*b", false, "a*b"},
+      {"x*/y", true, "x\\*\\/y"},
+      {"<b>1/2</b>", true, "<b>1/2</b>"},
+      {"\xE2\x82\xAC \"\xE2\x82\xAC\"", false, "\xE2\x82\xAC \\\"\xE2\x82\xAC\\\""},  // E2 not starting U+2028/9
   };
   for (const auto& c : cases) EXPECT_EQ(EscapeJS(c.in, c.raw), c.out) << c.in;
 }
