@@ -950,8 +950,9 @@ void TZelControl::SetBounds(int left, int top, int width, int height) {
 }
 
 void TZelControl::ApplyBounds(int left, int top, int width, int height) {
-  width = Constrain(width, Constraints().MinWidth(), Constraints().MaxWidth());
-  height = Constrain(height, Constraints().MinHeight(), Constraints().MaxHeight());
+  const TSizeConstraints& limits = std::as_const(*this).Constraints();
+  width = Constrain(width, limits.MinWidth(), limits.MaxWidth());
+  height = Constrain(height, limits.MinHeight(), limits.MaxHeight());
   const bool sized = width != Width() || height != Height();
   const bool moved = left != Left() || top != Top();
   TZelGUIBaseControl::SetBounds(left, top, width, height);
@@ -1126,7 +1127,7 @@ void TZelControl::ConfigureControl() {
     JSConfig("draggable", "{}");
     FDraggable->Initialized = true;
   }
-  const TSizeConstraints& c = Constraints();
+  const TSizeConstraints& c = std::as_const(*this).Constraints();
   if (c.MaxWidth() > 0) JSConfig("maxWidth", {c.MaxWidth()});
   if (c.MinWidth() > 0) JSConfig("minWidth", {c.MinWidth()});
   if (c.MaxHeight() > 0) JSConfig("maxHeight", {c.MaxHeight()});

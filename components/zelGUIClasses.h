@@ -76,7 +76,9 @@ enum TShiftStateFlag { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDoub
 using TShiftState = TSet<TShiftStateFlag>;
 
 // Handler types of the control's events.
-using TNotifyEvent = std::function<void(TComponent* Sender)>;
+// Kept as TCompactFunction: one pointer while unassigned, as nearly every event of a form or
+// control stays.
+using TNotifyEvent = TCompactFunction<void(TComponent* Sender)>;
 using TMouseEvent = std::function<void(TComponent* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TZelResizeEvent = std::function<void(TComponent* Sender, int OldWidth, int OldHeight)>;
 using TZelEndDragEvent = std::function<void(TComponent* Sender, int Left, int Top)>;

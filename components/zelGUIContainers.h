@@ -117,7 +117,7 @@ class TZelContainer : public TZelControl {
   void ClearTabOrderDirty() { FTabOrderDirty = false; }
   void MarkTabOrderDirty() { FTabOrderDirty = true; }
   // Runs once at the start of the container's first render.
-  std::function<void()> OnBeforeRender;
+  TCompactFunction<void()> OnBeforeRender;
   // The component whose owned components this container renders instead of its own.
   void SetFrameOwner(TComponent* frameOwner) { FFrameOwner = frameOwner; }
 

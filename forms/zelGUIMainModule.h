@@ -14,6 +14,7 @@
 
 #include "components/zelGUITypes.h"
 #include "platform/components/Component.h"
+#include "platform/core/CompactFunction.h"
 #include "session/zelGUIAppClasses.h"
 #include "themes/zelGUITheme.h"
 
@@ -109,10 +110,11 @@ class TZelGUIMainModule : public TComponent, public IZelMainModule {
   std::string RemoteAddress() const;
 
   // --- Events (Sender: this module)
-  std::function<void(TComponent* sender, bool& handled)> OnBeforeLogin;
-  std::function<void(TComponent* session, bool& handled)> OnHandleRequest;
-  std::function<void(TComponent* session, int& extendMs)> OnSessionTimeout;
-  std::function<void(TComponent* sender)> OnBrowserClose;
+  // One pointer each while unassigned (a session holds its own main module).
+  TCompactFunction<void(TComponent* sender, bool& handled)> OnBeforeLogin;
+  TCompactFunction<void(TComponent* session, bool& handled)> OnHandleRequest;
+  TCompactFunction<void(TComponent* session, int& extendMs)> OnSessionTimeout;
+  TCompactFunction<void(TComponent* sender)> OnBrowserClose;
 
   // --- Form registry
   // The session's instance of exactly that class (a derived class does not match), created when

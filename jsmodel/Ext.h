@@ -110,6 +110,22 @@ class TExtRareString {
   std::unique_ptr<std::string> FValue;  // null while the value is Default
 };
 
+// The state of a default sub-object or list in one word: null, the owner while armed and not made
+// (tagged in the low bit, which a mirror's address never uses), or the mirror once made or assigned.
+class TExtDefaultSlot {
+ public:
+  void Arm(TExtObject* owner) { FWord = owner ? reinterpret_cast<uintptr_t>(owner) | kArmed : 0; }
+  void Set(TExtObject* value) { FWord = reinterpret_cast<uintptr_t>(value); }
+  // The owner while armed, else nullptr.
+  TExtObject* ArmedOwner() const { return FWord & kArmed ? reinterpret_cast<TExtObject*>(FWord & ~kArmed) : nullptr; }
+  // The mirror made or assigned, else nullptr.
+  TExtObject* Object() const { return FWord & kArmed ? nullptr : reinterpret_cast<TExtObject*>(FWord); }
+
+ private:
+  static constexpr uintptr_t kArmed = 1;
+  uintptr_t FWord = 0;
+};
+
 // A default sub-object reached through the property Key of its owner (CreateInternal): made on
 // first use. Null until armed.
 template <class T, TExtKey Key>
@@ -119,33 +135,29 @@ class TExtDefaultObject {
   TExtDefaultObject(const TExtDefaultObject&) = delete;
   TExtDefaultObject& operator=(const TExtDefaultObject&) = delete;
 
-  void Arm(TExtObject* owner) {
-    FObject = nullptr;
-    FOwner = owner;
-  }
+  void Arm(TExtObject* owner) { FSlot.Arm(owner); }
   TExtDefaultObject& operator=(T* value) {
-    FObject = value;
-    FOwner = nullptr;
+    FSlot.Set(value);
     return *this;
   }
   // The mirror, made now when it is armed and not made yet.
   T* Get() const {
-    if (!FObject && FOwner) {
-      FObject = new T(FOwner);  // a value object of the owner: freed with it
-      FObject->CreateInternal(FOwner, Key.View());
-      FOwner = nullptr;
+    if (TExtObject* owner = FSlot.ArmedOwner()) {
+      T* made = new T(owner);  // a value object of the owner: freed with it
+      FSlot.Set(made);
+      made->CreateInternal(owner, Key.View());
+      return made;
     }
-    return FObject;
+    return static_cast<T*>(FSlot.Object());
   }
   // Whether the mirror exists (without making it).
-  bool Made() const { return FObject != nullptr; }
+  bool Made() const { return FSlot.Object() != nullptr; }
   operator T*() const { return Get(); }
   T* operator->() const { return Get(); }
   operator TJSValue() const { return TJSValue(Get()); }
 
  private:
-  mutable T* FObject = nullptr;
-  mutable TExtObject* FOwner = nullptr;  // set while armed and not made
+  mutable TExtDefaultSlot FSlot;
 };
 
 // A default list under the config key Key of its owner: its name is taken when armed, the list is
@@ -159,32 +171,30 @@ class TExtDefaultList {
 
   // Takes the session's next generated name for the list.
   void Arm(TExtObject* owner) {
-    FObject = nullptr;
-    FOwner = owner;
+    FSlot.Arm(owner);
     FSequence = Session().Sequence++;
   }
   TExtDefaultList& operator=(TExtObjectList* value) {
-    FObject = value;
-    FOwner = nullptr;
+    FSlot.Set(value);
     return *this;
   }
   TExtObjectList* Get() const {
-    if (!FObject && FOwner) {
-      FObject = new TExtObjectList(FOwner);  // a value object of the owner: freed with it
-      FObject->CreateNamed(FOwner, Key.View(), TExtThread::NameOf(FSequence));
-      FOwner = nullptr;
+    if (TExtObject* owner = FSlot.ArmedOwner()) {
+      auto* made = new TExtObjectList(owner);  // a value object of the owner: freed with it
+      FSlot.Set(made);
+      made->CreateNamed(owner, Key.View(), TExtThread::NameOf(FSequence));
+      return made;
     }
-    return FObject;
+    return static_cast<TExtObjectList*>(FSlot.Object());
   }
-  bool Made() const { return FObject != nullptr; }
+  bool Made() const { return FSlot.Object() != nullptr; }
   operator TExtObjectList*() const { return Get(); }
   TExtObjectList* operator->() const { return Get(); }
   operator TJSValue() const { return TJSValue(Get()); }
 
  private:
-  mutable TExtObjectList* FObject = nullptr;
-  mutable TExtObject* FOwner = nullptr;  // set while armed and not made
-  uint32_t FSequence = 0;                // the name taken when armed
+  mutable TExtDefaultSlot FSlot;
+  uint32_t FSequence = 0;  // the name taken when armed
 };
 
 // The root of the Ext wrappers: an object that fires events; its "listeners" config is a sub-object.

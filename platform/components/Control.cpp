@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/components/ClassBuilder.h"
 
@@ -119,11 +120,6 @@ TControl::TControl(TComponent* owner) : TControl(owner, std::make_unique<TFont>(
 TControl::TControl(TComponent* owner, std::unique_ptr<TFont> font) : TComponent(owner), font_(std::move(font)) {
   if (!font_) font_ = std::make_unique<TFont>();
   font_->OnChange = [this](TFont&) { FontChangeHandler(); };
-  constraints_.OnChange = [this] { SetBounds(left_, top_, width_, height_); };
-  margins_.OnChange = [this] {
-    if (alignWithMargins_ && align_ != alNone && align_ != alCustom) RequestAlign();
-  };
-  padding_.OnChange = [this] { Realign(); };
 }
 
 TControl::~TControl() {
@@ -138,6 +134,56 @@ TControl::~TControl() {
     if (visible_ && align_ != alNone && align_ != alCustom) parent->Realign();
   }
   font_->OnChange = nullptr;
+}
+
+// --- Sub-objects made on first use -----------------------------------------------------------------
+
+namespace {
+
+constexpr int kMarginsDefault = 3;
+constexpr int kPaddingDefault = 0;
+
+}  // namespace
+
+TSizeConstraints& TControl::Constraints() {
+  if (!constraints_) {
+    constraints_ = std::make_unique<TSizeConstraints>();
+    constraints_->OnChange = [this] { SetBounds(left_, top_, width_, height_); };
+  }
+  return *constraints_;
+}
+
+const TSizeConstraints& TControl::Constraints() const {
+  static const TSizeConstraints none;
+  return constraints_ ? *constraints_ : none;
+}
+
+TMargins& TControl::Margins() {
+  if (!margins_) {
+    margins_ = std::make_unique<TMargins>(kMarginsDefault);
+    margins_->OnChange = [this] {
+      if (alignWithMargins_ && align_ != alNone && align_ != alCustom) RequestAlign();
+    };
+  }
+  return *margins_;
+}
+
+const TMargins& TControl::Margins() const {
+  static const TMargins defaults(kMarginsDefault);
+  return margins_ ? *margins_ : defaults;
+}
+
+TMargins& TControl::Padding() {
+  if (!padding_) {
+    padding_ = std::make_unique<TMargins>(kPaddingDefault);
+    padding_->OnChange = [this] { Realign(); };
+  }
+  return *padding_;
+}
+
+const TMargins& TControl::Padding() const {
+  static const TMargins defaults(kPaddingDefault);
+  return padding_ ? *padding_ : defaults;
 }
 
 // --- Parent tree -----------------------------------------------------------------------------------
@@ -183,7 +229,7 @@ void TControl::GetChildren(std::vector<const TComponent*>& children, const TComp
 // --- Bounds ----------------------------------------------------------------------------------------
 
 void TControl::SetBounds(int left, int top, int width, int height) {
-  constraints_.Constrain(width, height);
+  std::as_const(*this).Constraints().Constrain(width, height);
   const bool resized = width != width_ || height != height_;
   const bool moved = left != left_ || top != top_;
   left_ = left;
@@ -284,8 +330,9 @@ bool DocksBefore(TAlign align, const TControl& a, const TControl& b) {
 
 void TControl::AlignChildren() {
   const TRect client = ClientRect();
-  TRect area{client.Left + padding_.Left(), client.Top + padding_.Top(), client.Right - padding_.Right(),
-             client.Bottom - padding_.Bottom()};
+  const TMargins& padding = std::as_const(*this).Padding();
+  TRect area{client.Left + padding.Left(), client.Top + padding.Top(), client.Right - padding.Right(),
+             client.Bottom - padding.Bottom()};
 
   for (TAlign align : {alTop, alBottom, alLeft, alRight, alClient}) {
     std::vector<TControl*> docked;
@@ -295,13 +342,14 @@ void TControl::AlignChildren() {
                      [align](const TControl* a, const TControl* b) { return DocksBefore(align, *a, *b); });
     for (TControl* c : docked) {
       const bool useMargins = c->alignWithMargins_;
-      const int ml = useMargins ? c->margins_.Left() : 0, mt = useMargins ? c->margins_.Top() : 0;
-      const int mr = useMargins ? c->margins_.Right() : 0, mb = useMargins ? c->margins_.Bottom() : 0;
+      const TMargins& margins = std::as_const(*c).Margins();
+      const int ml = useMargins ? margins.Left() : 0, mt = useMargins ? margins.Top() : 0;
+      const int mr = useMargins ? margins.Right() : 0, mb = useMargins ? margins.Bottom() : 0;
       // The size the docking asks for, limited by the child's constraints before it is placed, so
       // that right and bottom docked children end at their edge.
       int w = align == alLeft || align == alRight ? c->width_ : std::max(0, area.Width() - ml - mr);
       int h = align == alTop || align == alBottom ? c->height_ : std::max(0, area.Height() - mt - mb);
-      c->constraints_.Constrain(w, h);
+      std::as_const(*c).Constraints().Constrain(w, h);
       int l = area.Left + ml, t = area.Top + mt;
       if (align == alBottom) t = area.Bottom - mb - h;
       if (align == alRight) l = area.Right - mr - w;
@@ -409,8 +457,22 @@ void TControl::AdoptParentColor() {
 }
 
 void TControl::SetCaption(const std::string& value) { caption_ = value; }
-void TControl::SetText(const std::string& value) { text_ = value; }
-void TControl::SetHint(const std::string& value) { hint_ = value; }
+void TControl::SetText(const std::string& value) { StoreRareText(text_, value); }
+void TControl::SetHint(const std::string& value) { StoreRareText(hint_, value); }
+
+const std::string& TControl::RareText(const std::unique_ptr<std::string>& text) {
+  static const std::string empty;
+  return text ? *text : empty;
+}
+
+void TControl::StoreRareText(std::unique_ptr<std::string>& text, const std::string& value) {
+  if (value.empty())
+    text.reset();
+  else if (text)
+    *text = value;
+  else
+    text = std::make_unique<std::string>(value);
+}
 
 void TControl::SetShowHint(bool value) { SetOwnFlag(&TControl::showHint_, &TControl::parentShowHint_, value); }
 void TControl::SetParentShowHint(bool value) { SetFollowParent(&TControl::showHint_, &TControl::parentShowHint_, value); }
@@ -449,7 +511,7 @@ void TControl::SetName(const std::string& name) {
   const bool loading = IsLoading() || (Owner() && Owner()->IsLoading());
   if (loading || old == Name()) return;
   if (caption_ == old) SetCaption(Name());
-  if (text_ == old) SetText(Name());
+  if (Text() == old) SetText(Name());
 }
 
 }  // namespace zel

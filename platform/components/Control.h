@@ -149,15 +149,17 @@ class TControl : public TComponent {
   virtual void SetAlign(TAlign value);
   TAnchors Anchors() const { return anchors_; }
   void SetAnchors(TAnchors value);
-  TSizeConstraints& Constraints() { return constraints_; }
-  const TSizeConstraints& Constraints() const { return constraints_; }
+  // Constraints, Margins and Padding are nearly always left at their defaults, so each is made on
+  // first non-const use; until then the const getters answer a shared object holding the defaults.
+  TSizeConstraints& Constraints();
+  const TSizeConstraints& Constraints() const;
   bool AlignWithMargins() const { return alignWithMargins_; }
   void SetAlignWithMargins(bool value);
-  TMargins& Margins() { return margins_; }
-  const TMargins& Margins() const { return margins_; }
+  TMargins& Margins();
+  const TMargins& Margins() const;
   // Shrinks the area this control's children are aligned in.
-  TMargins& Padding() { return padding_; }
-  const TMargins& Padding() const { return padding_; }
+  TMargins& Padding();
+  const TMargins& Padding() const;
 
   // Lays the children out (see the top of this file). Deferred while aligning is disabled or the
   // control is being loaded (Loaded() realigns).
@@ -189,9 +191,9 @@ class TControl : public TComponent {
 
   const std::string& Caption() const { return caption_; }
   virtual void SetCaption(const std::string& value);
-  const std::string& Text() const { return text_; }
+  const std::string& Text() const { return RareText(text_); }
   virtual void SetText(const std::string& value);
-  const std::string& Hint() const { return hint_; }
+  const std::string& Hint() const { return RareText(hint_); }
   virtual void SetHint(const std::string& value);
   bool ShowHint() const { return showHint_; }
   virtual void SetShowHint(bool value);
@@ -238,6 +240,9 @@ class TControl : public TComponent {
     int ParentWidth = 0, ParentHeight = 0;
   };
 
+  static const std::string& RareText(const std::unique_ptr<std::string>& text);
+  static void StoreRareText(std::unique_ptr<std::string>& text, const std::string& value);
+
   void RecordAnchorBase();
   void AlignChildren();
   void AnchorChild(TControl& child);
@@ -257,10 +262,10 @@ class TControl : public TComponent {
   TAlign align_ = alNone;
   TAnchors anchors_{akLeft, akTop};
   AnchorBase anchorBase_;
-  TSizeConstraints constraints_;
+  std::unique_ptr<TSizeConstraints> constraints_;  // null: no limits
   bool alignWithMargins_ = false;
-  TMargins margins_{3};
-  TMargins padding_{0};
+  std::unique_ptr<TMargins> margins_;   // null: 3 on every side
+  std::unique_ptr<TMargins> padding_;   // null: 0 on every side
   int alignDisabled_ = 0;
   bool alignPending_ = false;
   bool aligning_ = false;
@@ -272,7 +277,9 @@ class TControl : public TComponent {
   bool adoptingFont_ = false;
   TColor color_ = clWindow;
   bool parentColor_ = true;
-  std::string caption_, text_, hint_;
+  std::string caption_;
+  // Text and Hint are empty on most controls: null until set to something else.
+  std::unique_ptr<std::string> text_, hint_;
   bool showHint_ = false;
   bool parentShowHint_ = true;
   int cursor_ = 0;

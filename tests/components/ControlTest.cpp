@@ -6,6 +6,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/components/ClassBuilder.h"
@@ -308,6 +309,48 @@ TEST(ControlBounds, ConstraintsLimitEverySize) {
   control.SetBounds(0, 0, 300, 200);
   control.Constraints().SetMaxWidth(120);
   EXPECT_EQ(control.BoundsRect(), Box(0, 0, 120, 200));
+}
+
+// Margins, Padding and Constraints are made on first change: until then they read as their
+// defaults, and the first change still realigns like any later one.
+TEST(ControlAlign, UntouchedSubObjectsActAsDefaultsAndTheirFirstChangeRealigns) {
+  struct Case {
+    const char* name;
+    void (*change)(TTestPanel& parent, TTestLabel& top);
+    TRect expectedTop, expectedClient;
+  };
+  const Case cases[] = {
+      {"nothing changed", [](TTestPanel&, TTestLabel&) {}, Box(3, 3, 394, 50), Box(0, 56, 400, 244)},
+      {"the top child's bottom margin", [](TTestPanel&, TTestLabel& top) { top.Margins().SetBottom(10); },
+       Box(3, 3, 394, 50), Box(0, 63, 400, 237)},
+      {"the parent's left padding", [](TTestPanel& parent, TTestLabel&) { parent.Padding().SetLeft(20); },
+       Box(23, 3, 374, 50), Box(20, 56, 380, 244)},
+      {"the top child's maximum height",
+       [](TTestPanel&, TTestLabel& top) { top.Constraints().SetMaxHeight(30); }, Box(3, 3, 394, 30),
+       Box(0, 36, 400, 264)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tree t;
+    auto& parent = t.Add<TTestPanel>(nullptr);
+    parent.SetBounds(0, 0, 400, 300);
+    auto& top = t.Add<TTestLabel>(&parent);
+    top.SetBounds(0, 0, 10, 50);
+    top.SetAlignWithMargins(true);
+    top.SetAlign(alTop);
+    auto& client = t.Add<TTestLabel>(&parent);
+    client.SetAlign(alClient);
+
+    const TControl& view = top;
+    EXPECT_EQ(view.Margins().Left(), 3);
+    EXPECT_EQ(view.Margins().Bottom(), 3);
+    EXPECT_EQ(std::as_const(parent).Padding().Top(), 0);
+    EXPECT_EQ(view.Constraints().MaxHeight(), 0);
+
+    c.change(parent, top);
+    EXPECT_EQ(top.BoundsRect(), c.expectedTop);
+    EXPECT_EQ(client.BoundsRect(), c.expectedClient);
+  }
 }
 
 TEST(ControlAlign, RealignsWhenAChildChangesAndWaitsWhileDisabled) {
