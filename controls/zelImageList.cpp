@@ -9,6 +9,7 @@
 
 #include "platform/components/ClassBuilder.h"
 #include "platform/core/Paths.h"
+#include "platform/core/StrUtils.h"
 #include "server/zelGUICacheEraser.h"
 #include "server/zelGUICacheFiles.h"
 #include "server/zelGUIServer.h"
@@ -30,9 +31,6 @@ uint32_t ReadBE32(const std::string& s, size_t at) {
   for (int i = 0; i < 4; ++i) v = (v << 8) | static_cast<uint8_t>(s[at + i]);
   return v;
 }
-void PutLE(std::string& s, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
 void PutBE32(std::string& s, uint32_t v) {
   for (int i = 3; i >= 0; --i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
@@ -46,17 +44,17 @@ bool IsIco(const std::string& data) {
 std::string WrapPngAsIco(const std::string& png) {
   const uint32_t w = ReadBE32(png, 16), h = ReadBE32(png, 20);
   std::string ico;
-  PutLE(ico, 0, 2);
-  PutLE(ico, 1, 2);
-  PutLE(ico, 1, 2);
+  AppendLittleEndian(ico, 0, 2);
+  AppendLittleEndian(ico, 1, 2);
+  AppendLittleEndian(ico, 1, 2);
   ico += static_cast<char>(w >= 256 ? 0 : w);
   ico += static_cast<char>(h >= 256 ? 0 : h);
   ico += '\0';  // no palette
   ico += '\0';
-  PutLE(ico, 1, 2);   // planes
-  PutLE(ico, 32, 2);  // bits per pixel
-  PutLE(ico, static_cast<uint32_t>(png.size()), 4);
-  PutLE(ico, 22, 4);
+  AppendLittleEndian(ico, 1, 2);   // planes
+  AppendLittleEndian(ico, 32, 2);  // bits per pixel
+  AppendLittleEndian(ico, static_cast<uint32_t>(png.size()), 4);
+  AppendLittleEndian(ico, 22, 4);
   return ico + png;
 }
 
@@ -317,7 +315,7 @@ void TZelImageList::Clear() {
 std::string TZelImageList::ImageData() const {
   std::string data;
   for (const std::string& icon : FIcons) {
-    PutLE(data, static_cast<uint32_t>(icon.size()), 4);
+    AppendLittleEndian(data, static_cast<uint32_t>(icon.size()), 4);
     data += icon;
   }
   return data;

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "platform/core/Paths.h"
+#include "platform/core/StrUtils.h"
 #include "server/zelGUIServer.h"
 #include "server/zelLogger.h"
 
@@ -22,9 +23,7 @@ namespace {
 // browser would ask for /favicon.ico and log the miss.
 std::string ProgramIcon() {
   constexpr int kSize = 16;
-  const auto word = [](std::string& out, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
-  };
+  constexpr auto word = &AppendLittleEndian;
   const uint32_t pixelBytes = kSize * kSize * 4, maskBytes = kSize * 4;
   std::string ico;
   word(ico, 0, 2), word(ico, 1, 2), word(ico, 1, 2);                  // an icon file with one image

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "platform/core/StrUtils.h"
 #include "server/zelGUICompression.h"
 
 namespace zel {
@@ -103,10 +104,6 @@ namespace {
 constexpr size_t kStoredBelow = 64;
 constexpr size_t kWindowSize = 32768;  // how far back a deflate match reaches
 
-void AppendLE(std::string& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
 // The wrapper's header as zlib writes it for this level (default strategy, no preset dictionary).
 void AppendHeader(std::string& out, bool gzip, int level) {
   if (level == Z_DEFAULT_COMPRESSION) level = 6;
@@ -141,8 +138,8 @@ class TRunningSum {
 
   void AppendTrailer(std::string& out, size_t length) const {
     if (gzip_) {
-      AppendLE(out, static_cast<uint32_t>(sum_), 4);
-      AppendLE(out, static_cast<uint32_t>(length), 4);  // the length modulo 2^32
+      AppendLittleEndian(out, static_cast<uint32_t>(sum_), 4);
+      AppendLittleEndian(out, static_cast<uint32_t>(length), 4);  // the length modulo 2^32
       return;
     }
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((sum_ >> shift) & 0xFF));
@@ -162,8 +159,8 @@ void AppendFresh(std::string& out, std::string_view text, int level, TRunningSum
     return;
   }
   out.push_back('\0');  // not the last block, stored; the rest of the byte is padding
-  AppendLE(out, static_cast<uint32_t>(text.size()), 2);
-  AppendLE(out, static_cast<uint32_t>(~text.size() & 0xFFFF), 2);
+  AppendLittleEndian(out, static_cast<uint32_t>(text.size()), 2);
+  AppendLittleEndian(out, static_cast<uint32_t>(~text.size() & 0xFFFF), 2);
   out.append(text);
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/core/DateTime.h"
+#include "platform/core/FileSnapshot.h"
 #include "server/zelGUIServerSettings.h"
 #include "server/zelGUIServerUtils.h"
 #include "themes/zelGUITheme.h"
@@ -147,6 +148,9 @@ class TZelGUIServerModule : public TZelGUIServerSettings {
   TZelGUICacheFiles& CacheFiles() { return *cacheFiles_; }
   // The metrics of the client themes; their folders are known once the roots are resolved.
   TZelThemeManager& ThemeManager() { return *themeManager_; }
+  // The Ext installation's list of theme scripts (zel-themes.txt), asked for by every page: kept,
+  // and looked at again at most once a second so an installation updated meanwhile is seen.
+  TFileSnapshot& ThemeScriptList() { return themeScriptList_; }
 
  protected:
   // The first-init hook: publishes the instance as the process-wide server module and sets the
@@ -181,6 +185,7 @@ class TZelGUIServerModule : public TZelGUIServerSettings {
   std::unique_ptr<TZelGUICacheFiles> cacheFiles_;
   std::unique_ptr<TZelThemeManager> themeManager_;  // logs through log_, so declared after it
   TSessionClass sessionClass_;
+  TFileSnapshot themeScriptList_;
 
   TCommandLineParams commandLine_;
   std::vector<std::string> trustedProxies_;

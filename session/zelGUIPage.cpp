@@ -7,7 +7,6 @@
 
 #include "jsmodel/ExtBridgeUtils.h"
 #include "jsmodel/ZelJSText.h"
-#include "platform/core/FileSnapshot.h"
 #include "platform/core/Paths.h"
 #include "platform/core/StrUtils.h"
 #include "platform/http/HttpTypes.h"
@@ -169,12 +168,9 @@ std::string LoaderScript(const TLoaderCalls& calls) {
 }
 
 // The theme's own script below the Ext folder, from the list "<name> <script path>" that the Ext
-// installation carries (zel-themes.txt); empty when the theme has none. Every page asks, so the
-// list is kept for the process and looked at again at most once a second (an installation
-// updated while the server runs is seen then).
-std::string ThemeScriptPath(const std::string& extRoot, const std::string& theme) {
-  static TFileSnapshot themeList;
-  std::istringstream list(themeList.Text(extRoot + "zel-themes.txt"));
+// installation carries (zel-themes.txt, kept by the server module); empty when the theme has none.
+std::string ThemeScriptPath(TZelGUIServerModule& module, const std::string& theme) {
+  std::istringstream list(module.ThemeScriptList().Text(module.ExtRootPath() + "zel-themes.txt"));
   std::string line;
   while (std::getline(list, line)) {
     std::istringstream fields(line);
@@ -345,7 +341,7 @@ std::string TZelGUISession::BuildPage(const std::string& script) {
   page += ScriptTag(extBase + ExtBuild + (rtl ? "-rtl" : "") + ".js");
   // Ext JS 6.2 needs the theme's own script right after ext-all.js: without it Ext.theme.name is
   // undefined and the themes' borders and toolbar heights come out wrong.
-  if (const std::string themeScript = ThemeScriptPath(module.ExtRootPath(), theme); !themeScript.empty())
+  if (const std::string themeScript = ThemeScriptPath(module, theme); !themeScript.empty())
     page += ScriptTag(extBase + themeScript);
   page += ScriptTag(paths.Base + paths.Zel + "ext-zelcommon-min.js");
   page += ScriptTag(paths.Base + paths.Zel + "ext-sync-min.js");

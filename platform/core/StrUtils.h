@@ -57,4 +57,10 @@ std::vector<std::string> Utf8Characters(std::string_view s);
 // and ends with "...". For request text echoed in messages.
 std::string ShortenText(std::string_view s, size_t maxChars);
 
+// Appends the low `bytes` bytes of value, least significant first: the integers of binary headers
+// (icons, bitmaps, gzip trailers).
+inline void AppendLittleEndian(std::string& out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
 }  // namespace zel
