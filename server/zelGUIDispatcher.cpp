@@ -466,8 +466,7 @@ TIdExtSession* TZelGUIDispatcher::CreateRequestSession(TZelGUISessions& sessions
     std::lock_guard lock(module_.ModuleLock());
     // The memory figures are sampled on demand: here, so the monitor sees the peaks sessions cause.
     TZelGUIServerResources& resources = module_.Resources();
-    resources.InternalMemory();
-    resources.ProcessMemory();
+    resources.RecordMemoryPeaks();
     // Linux has no GDI objects: the count is 0 and MaxGDIObjects never refuses.
     const int maxGdi = limits.MaxGDIObjects();
     if (maxGdi > 0 && resources.GdiObjects() >= maxGdi) throw EZelSessionException("GDI Object overrun");

@@ -136,6 +136,17 @@ int64_t TZelGUIServerResources::InternalMemoryPeak() const { return Read(interna
 
 int64_t TZelGUIServerResources::ProcessMemory() { return RaisePeak(processMemoryPeak_, ResidentBytes(statmFd_)); }
 
+void TZelGUIServerResources::RecordMemoryPeaks() {
+  ProcessMemory();
+  const auto now = std::chrono::steady_clock::now();
+  {
+    std::lock_guard lock(lock_);
+    if (now - lastHeapPeak_ < std::chrono::milliseconds(kHeapPeakIntervalMs)) return;
+    lastHeapPeak_ = now;
+  }
+  InternalMemory();
+}
+
 int64_t TZelGUIServerResources::ProcessMemoryPeak() const { return Read(processMemoryPeak_); }
 
 double TZelGUIServerResources::CpuLoad() const { return Read(cpuLoad_); }

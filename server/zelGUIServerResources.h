@@ -3,6 +3,7 @@
 // seen. The web monitor shows them; the dispatcher reads them before creating a session.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string_view>
@@ -35,6 +36,11 @@ class TZelGUIServerResources {
   // Resident set size of the process in bytes; raises the peak.
   int64_t ProcessMemory();
   int64_t ProcessMemoryPeak() const;
+  // Raises both memory peaks, for every new session. The resident set is one read; the heap figure
+  // walks the allocator's free lists in every arena (tens of microseconds on a busy heap), so it is
+  // taken again only after kHeapPeakIntervalMs.
+  static constexpr uint32_t kHeapPeakIntervalMs = 100;
+  void RecordMemoryPeaks();
   // The last sampled load (0 to 1) and the largest sampled so far.
   double CpuLoad() const;
   double CpuLoadPeak() const;
@@ -69,6 +75,7 @@ class TZelGUIServerResources {
   int64_t processMemoryPeak_ = 0;
   double cpuLoad_ = 0;
   double cpuLoadPeak_ = 0;
+  std::chrono::steady_clock::time_point lastHeapPeak_{};
   TZelThreadTimer timer_;  // last: stopped before the figures it writes go away
 };
 

@@ -13,17 +13,21 @@ namespace beast = boost::beast;
 namespace bhttp = boost::beast::http;
 using tcp = asio::ip::tcp;
 
-struct TKeepAliveClient::TConnection {
+struct TKeepAliveClient::TIo {
   asio::io_context io;
-  tcp::socket socket{io};
+};
+
+struct TKeepAliveClient::TConnection {
+  explicit TConnection(asio::io_context& io) : socket(io) {}
+  tcp::socket socket;
   beast::flat_buffer buffer;
 };
 
-TKeepAliveClient::TKeepAliveClient(uint16_t port) : FPort(port) {}
+TKeepAliveClient::TKeepAliveClient(uint16_t port) : FPort(port), FIo(std::make_unique<TIo>()) {}
 TKeepAliveClient::~TKeepAliveClient() = default;
 
 bool TKeepAliveClient::Connect() {
-  FConnection = std::make_unique<TConnection>();
+  FConnection = std::make_unique<TConnection>(FIo->io);
   boost::system::error_code ec;
   FConnection->socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), FPort), ec);
   FConnection->socket.set_option(tcp::no_delay(true), ec);

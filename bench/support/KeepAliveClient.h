@@ -29,11 +29,13 @@ class TKeepAliveClient {
   int Connects() const { return FConnects; }
 
  private:
+  struct TIo;
   struct TConnection;
   bool Connect();
 
   uint16_t FPort;
   int FConnects = 0;
+  std::unique_ptr<TIo> FIo;  // one for the client's life: a new connection costs only its socket
   std::unique_ptr<TConnection> FConnection;
   std::vector<std::pair<std::string, std::string>> FHeaders;
 };

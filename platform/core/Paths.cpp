@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -96,10 +97,17 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Tries the folder itself first and walks up only when its parent is missing: a new folder in an
+// existing one (every new session's) costs one system call.
 bool ForceDirectories(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::create_directories(ExcludeTrailingDelimiter(path), ec);
-  return DirectoryExists(ExcludeTrailingDelimiter(path));
+  const std::string folder = ExcludeTrailingDelimiter(path);
+  if (folder.empty()) return false;
+  auto made = [&folder] { return ::mkdir(folder.c_str(), 0777) == 0 || (errno == EEXIST && DirectoryExists(folder)); };
+  if (made()) return true;
+  if (errno != ENOENT) return false;
+  const size_t slash = folder.find_last_of(kPathDelim);
+  if (slash == std::string::npos || slash == 0) return false;
+  return ForceDirectories(folder.substr(0, slash)) && made();
 }
 
 }  // namespace zel

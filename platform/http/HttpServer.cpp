@@ -102,7 +102,7 @@ class TIdHTTPServer::Impl : public TConnectionOwner {
 
   void Listen(const TBinding& binding);
   void AcceptLoop(TListener& listener);
-  void Admit(tcp::socket socket, uint16_t port);
+  void Admit(tcp::socket socket, const tcp::endpoint& remote, uint16_t port);
   static void TurnAway(tcp::socket& socket, bool tls, const std::string& serverSoftware);
   void StartOn(THttpConnection& connection);
   void Work(TWorker& worker, THttpConnection* connection);
@@ -167,7 +167,8 @@ void TIdHTTPServer::Impl::AcceptLoop(TListener& listener) {
     if (::poll(fds, 2, -1) < 0) continue;  // EINTR
     if (fds[1].revents != 0) break;
     error_code ec;
-    tcp::socket socket = listener.Acceptor.accept(ec);
+    tcp::endpoint remote;  // filled by the accept itself: no separate peer lookup
+    tcp::socket socket = listener.Acceptor.accept(remote, ec);
     if (ec == asio::error::would_block || ec == asio::error::try_again) continue;
     if (ec) {
       ReportListenError(boost::system::system_error(ec, "accept"));
@@ -175,16 +176,13 @@ void TIdHTTPServer::Impl::AcceptLoop(TListener& listener) {
       continue;
     }
     Reap();
-    Admit(std::move(socket), listener.Port);
+    Admit(std::move(socket), remote, listener.Port);
   }
 }
 
-void TIdHTTPServer::Impl::Admit(tcp::socket socket, uint16_t port) {
+void TIdHTTPServer::Impl::Admit(tcp::socket socket, const tcp::endpoint& remote, uint16_t port) {
   const THttpServerConfig& config = owner_.Config();
   bool tls = tls_ && (!owner_.OnQuerySSLPort || owner_.OnQuerySSLPort(port));
-  error_code ec;
-  const auto remote = socket.remote_endpoint(ec);
-  if (ec) return;  // the peer is gone already
   std::string address = remote.address().to_string();
   std::lock_guard lock(mutex_);
   int& fromAddress = perAddress_[address];

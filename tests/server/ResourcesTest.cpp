@@ -65,6 +65,31 @@ TEST(ResourcesTest, MemoryFiguresArePlausibleAndPeaksNeverFall) {
   EXPECT_EQ(resources.GdiObjectsPeak(), 0);
 }
 
+// A new session raises both peaks, but the heap (a walk of the allocator's free lists) is read again
+// only once the interval has passed.
+TEST(ResourcesTest, SessionPeaksReadTheHeapAtMostOncePerInterval) {
+  using Clock = std::chrono::steady_clock;
+  TZelGUIServerResources resources;
+  const auto firstRecord = Clock::now();
+  resources.RecordMemoryPeaks();
+  const int64_t firstPeak = resources.InternalMemoryPeak();
+  EXPECT_GT(firstPeak, 0);
+  EXPECT_GT(resources.ProcessMemoryPeak(), 0);
+
+  constexpr size_t kBlock = 64 << 20;
+  auto block = std::make_unique<char[]>(kBlock);
+  block[0] = block[kBlock - 1] = 1;
+  resources.RecordMemoryPeaks();
+  const auto interval = std::chrono::milliseconds(TZelGUIServerResources::kHeapPeakIntervalMs);
+  if (Clock::now() - firstRecord < interval) {
+    EXPECT_EQ(resources.InternalMemoryPeak(), firstPeak);
+  }
+
+  std::this_thread::sleep_for(interval + std::chrono::milliseconds(10));
+  resources.RecordMemoryPeaks();
+  EXPECT_GE(resources.InternalMemoryPeak(), firstPeak + static_cast<int64_t>(kBlock) / 2);
+}
+
 // The first tick switches the sampler to its steady interval and leaves a load between 0 and 1.
 TEST(ResourcesTest, SamplerTicksFirstAfterTheDelayThenEveryInterval) {
   const auto created = std::chrono::steady_clock::now();
