@@ -2,7 +2,8 @@
 // first request prepares (theme style sheets, custom meta and CSS, the favicon), the client settings
 // script, the loader script, and the HTML page that wraps the first request's script.
 #include <ctime>
-#include <sstream>
+#include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "jsmodel/ExtBridgeUtils.h"
@@ -170,12 +171,22 @@ std::string LoaderScript(const TLoaderCalls& calls) {
 // The theme's own script below the Ext folder, from the list "<name> <script path>" that the Ext
 // installation carries (zel-themes.txt, kept by the server module); empty when the theme has none.
 std::string ThemeScriptPath(TZelGUIServerModule& module, const std::string& theme) {
-  std::istringstream list(module.ThemeScriptList().Text(module.ExtRootPath() + "zel-themes.txt"));
-  std::string line;
-  while (std::getline(list, line)) {
-    std::istringstream fields(line);
-    std::string name, path;
-    if (fields >> name >> path && name == theme) return path;
+  const std::string list = module.ThemeScriptList().Text(module.ExtRootPath() + "zel-themes.txt");
+  constexpr std::string_view kBlank = " \t\r";
+  auto nextField = [&kBlank](std::string_view& line) {
+    const size_t from = std::min(line.find_first_not_of(kBlank), line.size());
+    const size_t to = std::min(line.find_first_of(kBlank, from), line.size());
+    const std::string_view field = line.substr(from, to - from);
+    line.remove_prefix(to);
+    return field;
+  };
+  for (std::string_view rest = list; !rest.empty();) {
+    const size_t end = std::min(rest.find('\n'), rest.size());
+    std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+    const std::string_view name = nextField(line);
+    const std::string_view path = nextField(line);
+    if (!path.empty() && name == theme) return std::string(path);
   }
   return {};
 }
@@ -329,6 +340,7 @@ std::string TZelGUISession::BuildPage(const std::string& script) {
   const std::string extBase = paths.Base + paths.Ext;
 
   std::string page = DocumentStart(HTMLQuirksMode, CharSet);
+  page.reserve(script.size() + FCustomJS.size() + libraries.size() + 6144);  // one allocation for the usual page
   page += std::string(kCRLF) + "<head>" + kCRLF;
   if (FIsLoginPage)
     page += LoginStyle(module.BGColorLogin(), FMainModule ? FMainModule->LoginBackgroundURL() : std::string());
@@ -360,7 +372,7 @@ std::string TZelGUISession::BuildPage(const std::string& script) {
   page += "var _ajxerr=false;_ifrm_(\"FRM_" + FSessionId + "\");" + (FShowAjaxErrors ? "_showAjaxErr=true;" : "") +
           "_ajxflerr=" + QuoteJS(FUnavailableMessage) + ";";
   page += "Download=Ext.DomHelper.append(document.body,{tag:\"iframe\",cls:\"x-hidden\"});";
-  page += "try{" + script + "}catch(e){alert(e.message)}}});" + kCRLF;
+  page.append("try{").append(script).append("}catch(e){alert(e.message)}}});").append(kCRLF);
   if (!FMainModule || FMainModule->TerminateOnBrowserClose())
     page += std::string("window.onunload=function(){_cunld_()}") + kCRLF;
   if (FMainModule && FMainModule->WarnOnBackButton())
