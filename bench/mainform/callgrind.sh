@@ -18,8 +18,7 @@ valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" "$server" /port="$
 pid=$!
 # Waits on the health path, which opens no session.
 for _ in $(seq 120); do curl -sf -o /dev/null "http://127.0.0.1:$port/health" && break; sleep 1; done
-# The sessions opened are the first pages answered with 200 (sessions make no cache folder until
-# they write a file, so the folders cannot be counted).
+# The sessions opened are the first pages answered with 200.
 opened=0
 for _ in $(seq "$sessions"); do
   status=$(curl -s -o /dev/null -w '%{http_code}' -H 'Accept-Encoding: gzip, deflate' "http://127.0.0.1:$port/")
