@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "platform/core/StrUtils.h"
 
@@ -265,15 +266,23 @@ std::pair<std::string, std::string> SplitJSFunction(std::string_view command, bo
   std::string params;
   for (int d = 0; d <= highest; ++d) params += (d ? ",P" : "P") + std::to_string(d);
   if (addReturn) {
-    size_t semi = body.empty() ? std::string::npos : std::string_view(body).substr(0, body.size() - 1).rfind(';');
-    body.insert(semi == std::string::npos ? 0 : semi + 1, "return ");
+    // After the last ";" but a final one (memrchr: listener bodies are long and have few ";").
+    const void* semi = body.empty() ? nullptr : memrchr(body.data(), ';', body.size() - 1);
+    body.insert(semi ? static_cast<const char*>(semi) - body.data() + 1 : 0, "return ");
   }
   return {params, body};
 }
 
 std::string TextToJSFunction(std::string_view command) {
   auto [params, body] = SplitJSFunction(command, true);
-  return "function(" + params + "){" + body + "}";
+  std::string function;
+  function.reserve(params.size() + body.size() + 12);
+  function += "function(";
+  function += params;
+  function += "){";
+  function += body;
+  function += '}';
+  return function;
 }
 
 std::string Utf8Encode(char32_t c) {

@@ -166,7 +166,7 @@ void TExtObject::JSCode(std::string_view JS, std::string_view pJSName, std::stri
   // result). Only class names count: a list passes its own name, and its add() calls must stay
   // separate statements, because add() returns the item, not the container.
   bool foreignClass = pJSName.starts_with("T") && !IsOwnClassName(pJSName);
-  if (ContainsStr(JS, ".nm=\"") || !isStatement || varPos == 0 || varPos == 1) {
+  if (!isStatement || varPos == 0 || varPos == 1 || ContainsStr(JS, ".nm=\"")) {
     RecordCommand({});
   } else if (!LastCommand().empty() && foreignClass && JS.find('.') != std::string_view::npos) {
     if (ChainCommand(JS)) return;

@@ -15,11 +15,21 @@ namespace {
 
 // The text of a single value as it stands: strings unquoted, anything else as formatted.
 std::string VariantText(const TJSValue& Value) {
-  return Value.IsString() ? Value.AsString() : FormatParams({Value});
+  return Value.IsString() ? Value.AsString() : FormatParam(Value);
 }
 
 std::string NamedPairs(const TJSValues& Values) { return FormatParams(Values, false, 0, true); }
-std::string FirstValue(const TJSValues& Values) { return FormatParams(Values, false, 1); }
+std::string FirstValue(const TJSValues& Values) { return Values.empty() ? std::string() : FormatParam(Values.front()); }
+
+// Property:value.
+std::string ConfigEntry(std::string_view Property, std::string_view Value) {
+  std::string entry;
+  entry.reserve(Property.size() + 1 + Value.size());
+  entry += Property;
+  entry += ':';
+  entry += Value;
+  return entry;
+}
 
 }  // namespace
 
@@ -79,17 +89,26 @@ TExtObject* TZelJSHelper::Target(TExtObject* AJSComponent) const {
 }
 
 void TZelJSHelper::Emit(std::string_view Code, TExtObject* Mirror) {
+  // Most code (every config entry) has neither U+0001 nor a name delimiter and goes out as it is.
+  const auto marked = [](char c) { return c == '\x01' || c == marker::kName; };
+  const auto first = std::find_if(Code.begin(), Code.end(), marked);
+  if (first == Code.end()) {
+    Mirror->JSCode(Code);
+    Mirror->FJSCommand.clear();
+    return;
+  }
   // One pass: U+0001 becomes the name, and name delimiters (the name's own too) are dropped.
   std::string code;
   code.reserve(Code.size() + Mirror->FJSName.size());
-  for (size_t from = 0; from < Code.size();) {
-    size_t at = from;
-    while (at < Code.size() && Code[at] != '\x01' && Code[at] != marker::kName) ++at;
-    code.append(Code.substr(from, at - from));
-    if (at < Code.size() && Code[at] == '\x01')
+  code.append(Code.begin(), first);
+  for (auto at = first; at != Code.end(); ++at) {
+    const auto run = std::find_if(at, Code.end(), marked);
+    code.append(at, run);
+    at = run;
+    if (at == Code.end()) break;
+    if (*at == '\x01')
       for (char n : Mirror->FJSName)
         if (n != marker::kName) code += n;
-    from = at + 1;
   }
   Mirror->JSCode(code);
   Mirror->FJSCommand.clear();
@@ -107,12 +126,13 @@ void TZelJSHelper::JSConfig(const TJSValues& AParams, TExtObject* AJSComponent) 
 void TZelJSHelper::JSConfig(std::string_view AProperty, const TJSValues& AParam, TExtObject* AJSComponent) {
   if (!FIsWeb) return;
   TExtObject* mirror = Target(AJSComponent);
-  Emit(std::string(AProperty) + ":" + FirstValue(AParam), mirror);
+  // Built in one buffer: sizes and flags of every control pass through here.
+  Emit(ConfigEntry(AProperty, FirstValue(AParam)), mirror);
 }
 
 void TZelJSHelper::JSConfig(std::string_view AProperty, std::string_view AParam, TExtObject* AJSComponent) {
   if (!FIsWeb) return;
-  Emit(std::string(AProperty) + ":" + std::string(AParam), Target(AJSComponent));
+  Emit(ConfigEntry(AProperty, AParam), Target(AJSComponent));
 }
 
 void TZelJSHelper::Accumulate(std::unique_ptr<TDeferredList>& List, TExtObject* Mirror, std::string_view Name,
