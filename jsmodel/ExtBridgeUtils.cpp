@@ -109,7 +109,7 @@ std::string EscapeText(std::string_view text, bool raw, bool regex) {
   // Markers are rare: without any, the text is escaped as it stands.
   std::string kept;
   std::string_view s = text;
-  if (text.find_first_of("\x01\x04") != std::string_view::npos) {
+  if (std::any_of(text.begin(), text.end(), [](char c) { return c == '\x01' || c == '\x04'; })) {
     std::string marked(text);
     marked.erase(std::remove(marked.begin(), marked.end(), '\x04'), marked.end());
     kept = KeptBackslashMarkers(marked, regex);

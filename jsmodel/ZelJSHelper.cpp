@@ -200,8 +200,19 @@ void TZelJSHelper::JSCode(std::string_view ACode, TExtObject* AJSComponent) {
 void TZelJSHelper::JSCall(std::string_view AFunc, std::string_view AParam, TExtObject* AJSComponent) {
   if (!FIsWeb || AFunc.empty()) return;
   TExtObject* mirror = Target(AJSComponent);
-  std::string callee = AFunc[0] == '#' ? std::string(AFunc.substr(1)) : "\x01." + std::string(AFunc);
-  Emit(callee + "(" + std::string(AParam) + ");", mirror);
+  // Built in one buffer: every listener and every late size or position passes through here.
+  std::string call;
+  call.reserve(AFunc.size() + AParam.size() + 5);
+  if (AFunc[0] == '#') {
+    call += AFunc.substr(1);
+  } else {
+    call += "\x01.";
+    call += AFunc;
+  }
+  call += '(';
+  call += AParam;
+  call += ");";
+  Emit(call, mirror);
 }
 
 void TZelJSHelper::JSCall(std::string_view AFunc, const TJSValues& AParam, TExtObject* AJSComponent) {
@@ -303,7 +314,9 @@ void TZelJSHelper::JSAddEvent(const std::string& EventName, const TJSValues& Par
     if (brace != std::string::npos) function.insert(brace + 1, aux);
   }
   auto* listener = new TExtFunction(mirror);  // kept by the mirror
-  listener->DeclareVar("(" + function + ");");
+  function.insert(function.begin(), '(');
+  function += ");";
+  listener->DeclareVar(function);
 
   if (AOptions)
     JSCall("on", {EventName, listener, mirror, AOptions}, mirror);
