@@ -13,20 +13,20 @@ bool IsHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
-// Calls found(name, offset) for every anchor comment "/*O\x04hex\x04*/" in text. The search goes
-// by the name delimiter U+0004: a finished answer or page has none, and one memchr pass over it
-// costs far less than stopping at each of its many "/".
+// Calls found(name, offset) for every anchor comment "/*O\x04hex\x04*/" in text. Anchors are found
+// by their closing "\x04*/", going back over the digits to "/*O\x04": "*" stands only in comments,
+// so a statement costs one memchr pass, and so does a finished answer or page.
 template <class F>
 void ForEachAnchor(std::string_view text, F found) {
-  constexpr size_t kLead = kAnchorStart.size() - 1;  // "/*O" before the first delimiter
-  for (size_t d = text.find(kNameDelimiter, kLead); d != std::string_view::npos;
-       d = text.find(kNameDelimiter, d + 1)) {
-    if (text.substr(d - kLead, kLead) != kAnchorStart.substr(0, kLead)) continue;
-    const size_t p = d - kLead;
-    size_t q = d + 1;
-    while (q < text.size() && IsHexDigit(text[q])) ++q;
-    bool closed = q > d + 1 && text.substr(q, 3) == "\x04*/";
-    if (closed) found(text.substr(p + 2, q + 1 - (p + 2)), p);
+  constexpr size_t kShortest = kAnchorStart.size() + 2;  // where the "*" of "/*O\x04" "0\x04*/" stands
+  for (size_t star = text.find('*', kShortest); star != std::string_view::npos; star = text.find('*', star + 1)) {
+    if (star + 1 >= text.size() || text[star + 1] != '/' || text[star - 1] != kNameDelimiter) continue;
+    const size_t close = star - 1;
+    size_t digits = close;
+    while (digits > 0 && IsHexDigit(text[digits - 1])) --digits;
+    if (digits == close || digits < kAnchorStart.size()) continue;
+    const size_t p = digits - kAnchorStart.size();
+    if (text.substr(p, kAnchorStart.size()) == kAnchorStart) found(text.substr(p + 2, close + 1 - (p + 2)), p);
   }
 }
 }  // namespace
