@@ -107,7 +107,8 @@ std::string FormatValues(const TJSValues& Values) {
     } else {
       text = ScalarText(v);
     }
-    r += text + ",";
+    r += text;
+    r += ',';
   }
   if (!r.empty() && r.back() == ',') r.pop_back();
   return r;
