@@ -102,8 +102,9 @@ void TExtObject::DeclareVar(std::string_view Constructor) {
   decl += "*/";
   decl += Constructor.substr(cut);
   JSCode(decl);
-  std::string self;
-  self.reserve(2 * FJSName.size() + 7);
+  // The name statement reuses the declaration's buffer, which is longer.
+  std::string& self = decl;
+  self.clear();
   self += FJSName;
   self += ".nm=\"";
   self += FJSName;
