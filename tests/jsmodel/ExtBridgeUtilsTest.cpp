@@ -159,6 +159,17 @@ TEST(SplitJSFunction, ParametersAndReturn) {
   EXPECT_EQ(TextToJSFunction("O1.hide();"), "function(){return O1.hide();}");
 }
 
+// "return " goes after the last ";" that does not end the body, else in front.
+TEST(SplitJSFunction, ReturnPlacement) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "return "},       {";", "return ;"},           {"x", "return x"},
+      {";;", ";return ;"},   {"a;b", "a;return b"},       {"a;b;", "a;return b;"},
+      {"a;b;c;d;", "a;b;c;return d;"},
+  };
+  for (const auto& [command, body] : cases) EXPECT_EQ(SplitJSFunction(command, true).second, body) << command;
+  EXPECT_EQ(TextToJSFunction("a;%1.b();"), "function(P0,P1){a;return P1.b();}");
+}
+
 TEST(SearchHelpers, OneBasedPositions) {
   EXPECT_EQ(PosOfAny(",;", "ab;c,d"), 3u);
   EXPECT_EQ(PosOfAny(",;", "ab;c,d", 4), 5u);

@@ -96,7 +96,9 @@ TEST(ResponseText, MovedTextKeepsItsAnchors) {
   EXPECT_EQ(text.Offset(*text.FindAnchor(a)), 0u);
   ASSERT_TRUE(text.FindAnchor(b));
   EXPECT_EQ(text.Offset(*text.FindAnchor(b)), text.Text().find("/*" + b));
-  EXPECT_FALSE(text.FindAnchor("O\x04\x04"));  // no digits: not a generated name's anchor
+  // Without digits the name is not a generated one: its anchor is not indexed but searched for.
+  ASSERT_TRUE(text.FindAnchor("O\x04\x04"));
+  EXPECT_EQ(text.Offset(*text.FindAnchor("O\x04\x04")), whole.find("/*O\x04\x04*/"));
 
   const std::string flat = text.Text();
   EXPECT_EQ(text.Take(), flat);
