@@ -112,7 +112,9 @@ std::string EscapeText(std::string_view text, bool raw, bool regex) {
   if (std::any_of(text.begin(), text.end(), [](char c) { return c == '\x01' || c == '\x04'; })) {
     std::string marked(text);
     marked.erase(std::remove(marked.begin(), marked.end(), '\x04'), marked.end());
-    kept = KeptBackslashMarkers(marked, regex);
+    // Name delimiters alone (a generated name in an id) leave nothing for the U+0001 rule to judge.
+    kept = marked.find('\x01') == std::string::npos ? std::move(marked) : KeptBackslashMarkers(marked, regex);
+    if (EscapesNothing(kept, raw)) return kept;
     s = kept;
   }
   std::string r;

@@ -31,6 +31,10 @@ TEST(EscapeJS, Table) {
       {"a/*b*/c", false, "a\\/\\*b\\*\\/c"},
       {"/*/", false, "\\/\\*\\/"},
       {"O\x04" "5\x04", false, "O5"},
+      // Name delimiters around text that needs escaping (a "/" joined to a "*"), and with a U+0001.
+      {"O\x04" "5\x04_id\"</", false, "O5_id\\\"\\x3C/"},
+      {"/\x04*", false, "\\/\\*"},
+      {"O\x04" "5\x04\x01n", false, "O5\\n"},
       {"l1\r\nl2\rl3\nl4", false, "l1\\nl2\\nl3\\nl4"},
       {"\xE2\x80\xA8|\xE2\x80\xA9", false, "\\u2028|\\u2029"},
       {"\x01n", false, "\\n"},
