@@ -967,8 +967,9 @@ void TZelControl::FlushBounds() {
   FForceSize = FForcePosition = false;
 }
 
-void TZelControl::ConfigWidth(int width) { JSConfig("width", {width}); }
-void TZelControl::ConfigHeight(int height) { JSConfig("height", {height}); }
+// The number as text: no value list to build for the two entries every control sends.
+void TZelControl::ConfigWidth(int width) { JSConfig("width", std::string_view(std::to_string(width))); }
+void TZelControl::ConfigHeight(int height) { JSConfig("height", std::string_view(std::to_string(height))); }
 
 void TZelControl::SendBounds(const TZelBounds& oldBounds, const TZelBounds& newBounds) {
   const TZelBounds old = oldBounds;  // oldBounds may be FLastSent itself

@@ -58,7 +58,14 @@ void TExtUtilObservable::Create() {
 }
 
 void TExtUtilObservable::ConfigValue(std::string_view Key, const TJSValues& Value) {
-  JSCode(std::string(Key) + ":" + FormatValues(Value));
+  // One buffer: every property set on a mirror in its constructor passes through here.
+  const std::string values = FormatValues(Value);
+  std::string entry;
+  entry.reserve(Key.size() + 1 + values.size());
+  entry += Key;
+  entry += ':';
+  entry += values;
+  JSCode(entry);
 }
 
 void TExtUtilObservable::ConfigEnum(std::string_view Key, std::string_view Identifier) {
@@ -70,9 +77,18 @@ void TExtUtilObservable::AssignValue(std::string_view Key, const TJSValues& Valu
 }
 
 void TExtUtilObservable::Call(std::string_view ClassName, std::string_view Member, const TJSValues& Args) {
-  std::string arguments;
-  for (const TJSValue& arg : Args) arguments += (arguments.empty() ? "" : ",") + ArgumentText(arg);
-  JSCode(FJSName + "." + std::string(Member) + "(" + arguments + ");", ClassName);
+  std::string call = FJSName;
+  call += '.';
+  call += Member;
+  call += '(';
+  const size_t first = call.size();
+  for (const TJSValue& arg : Args) {
+    std::string text = ArgumentText(arg);
+    if (call.size() > first) call += ',';  // after the first non-empty argument
+    call += text;
+  }
+  call += ");";
+  JSCode(call, ClassName);
 }
 
 void TExtAbstractComponent::DestroyJS() { JSCode(FJSName + ".destroy();"); }

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "platform/core/StrUtils.h"
 
@@ -108,10 +109,12 @@ std::string EscapeText(std::string_view text, bool raw, bool regex) {
   // Markers are rare: without any, the text is escaped as it stands.
   std::string kept;
   std::string_view s = text;
-  if (text.find_first_of("\x01\x04") != std::string_view::npos) {
+  if (std::any_of(text.begin(), text.end(), [](char c) { return c == '\x01' || c == '\x04'; })) {
     std::string marked(text);
     marked.erase(std::remove(marked.begin(), marked.end(), '\x04'), marked.end());
-    kept = KeptBackslashMarkers(marked, regex);
+    // Name delimiters alone (a generated name in an id) leave nothing for the U+0001 rule to judge.
+    kept = marked.find('\x01') == std::string::npos ? std::move(marked) : KeptBackslashMarkers(marked, regex);
+    if (EscapesNothing(kept, raw)) return kept;
     s = kept;
   }
   std::string r;
@@ -265,15 +268,23 @@ std::pair<std::string, std::string> SplitJSFunction(std::string_view command, bo
   std::string params;
   for (int d = 0; d <= highest; ++d) params += (d ? ",P" : "P") + std::to_string(d);
   if (addReturn) {
-    size_t semi = body.empty() ? std::string::npos : std::string_view(body).substr(0, body.size() - 1).rfind(';');
-    body.insert(semi == std::string::npos ? 0 : semi + 1, "return ");
+    // After the last ";" but a final one (memrchr: listener bodies are long and have few ";").
+    const void* semi = body.empty() ? nullptr : memrchr(body.data(), ';', body.size() - 1);
+    body.insert(semi ? static_cast<const char*>(semi) - body.data() + 1 : 0, "return ");
   }
   return {params, body};
 }
 
 std::string TextToJSFunction(std::string_view command) {
   auto [params, body] = SplitJSFunction(command, true);
-  return "function(" + params + "){" + body + "}";
+  std::string function;
+  function.reserve(params.size() + body.size() + 12);
+  function += "function(";
+  function += params;
+  function += "){";
+  function += body;
+  function += '}';
+  return function;
 }
 
 std::string Utf8Encode(char32_t c) {

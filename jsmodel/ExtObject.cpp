@@ -102,8 +102,9 @@ void TExtObject::DeclareVar(std::string_view Constructor) {
   decl += "*/";
   decl += Constructor.substr(cut);
   JSCode(decl);
-  std::string self;
-  self.reserve(2 * FJSName.size() + 7);
+  // The name statement reuses the declaration's buffer, which is longer.
+  std::string& self = decl;
+  self.clear();
   self += FJSName;
   self += ".nm=\"";
   self += FJSName;
@@ -166,7 +167,7 @@ void TExtObject::JSCode(std::string_view JS, std::string_view pJSName, std::stri
   // result). Only class names count: a list passes its own name, and its add() calls must stay
   // separate statements, because add() returns the item, not the container.
   bool foreignClass = pJSName.starts_with("T") && !IsOwnClassName(pJSName);
-  if (ContainsStr(JS, ".nm=\"") || !isStatement || varPos == 0 || varPos == 1) {
+  if (!isStatement || varPos == 0 || varPos == 1 || ContainsStr(JS, ".nm=\"")) {
     RecordCommand({});
   } else if (!LastCommand().empty() && foreignClass && JS.find('.') != std::string_view::npos) {
     if (ChainCommand(JS)) return;

@@ -156,15 +156,16 @@ void TExtThread::SpliceConfigEntry(std::string_view JS, std::string_view JSName,
                           "<br/>is refering a previous request," +
                           "<br/>it's not allowed in AJAX request or JS handler.<br/>Use equivalent Public "
                           "Property or Method instead.");
-  std::string entry(JS);
-  if (std::string_view("(;[{").find(Response.CharBefore(*anchor)) == std::string_view::npos ||
-      Response.CharBefore(*anchor) == '\0')
-    entry.insert(entry.begin(), ',');
-  Response.Insert(*anchor, entry);
-  TResponseText::Pos end{anchor->seg, anchor->off + entry.size()};
-  std::string generated = std::string("O") + marker::kName;
-  if (ContainsStr(entry, generated) && ContainsStr(JSName, generated))
-    HoistDeclaration(entry, Owner.empty() ? JSName : Owner, end);
+  // The entry goes in as it is, after a "," unless it opens the constructor's braces or a list.
+  const char before = Response.CharBefore(*anchor);
+  const std::string_view lead = std::string_view("(;[{").find(before) == std::string_view::npos || before == '\0'
+                                    ? std::string_view(",")
+                                    : std::string_view();
+  Response.Insert(*anchor, lead, JS);
+  TResponseText::Pos end{anchor->seg, anchor->off + lead.size() + JS.size()};
+  constexpr std::string_view generated = "O\x04";
+  if (ContainsStr(JS, generated) && ContainsStr(JSName, generated))
+    HoistDeclaration(std::string(lead) + std::string(JS), Owner.empty() ? JSName : Owner, end);
 }
 
 // An entry that refers to an object declared later in the answer would run before that object

@@ -107,10 +107,25 @@ std::string FormatValues(const TJSValues& Values) {
     } else {
       text = ScalarText(v);
     }
-    r += text + ",";
+    r += text;
+    r += ',';
   }
   if (!r.empty() && r.back() == ',') r.pop_back();
   return r;
+}
+
+std::string FormatParam(const TJSValue& Value) {
+  switch (Value.GetKind()) {
+    case TJSValue::Kind::String: return QuoteJS(Value.AsString());
+    case TJSValue::Kind::Char: return QuoteJS(ScalarText(Value));
+    case TJSValue::Kind::Object: {
+      TExtObject* obj = Value.AsObject();
+      std::string text = obj ? obj->FJSName : "null";
+      DisposeIfAuto(obj);
+      return text;
+    }
+    default: return ScalarText(Value);
+  }
 }
 
 std::string FormatParams(const TJSValues& Values, bool URLStyle, int Count, bool Named) {
@@ -129,17 +144,7 @@ std::string FormatParams(const TJSValues& Values, bool URLStyle, int Count, bool
       if (quoted) r += '"';
       r += URLStyle ? '=' : ':';
     }
-    const TJSValue& v = Values[i];
-    std::string text;
-    switch (v.GetKind()) {
-      case TJSValue::Kind::String: text = QuoteJS(v.AsString()); break;
-      case TJSValue::Kind::Char: text = QuoteJS(ScalarText(v)); break;
-      case TJSValue::Kind::Object:
-        text = v.AsObject() ? v.AsObject()->FJSName : "null";
-        DisposeIfAuto(v.AsObject());
-        break;
-      default: text = ScalarText(v);
-    }
+    std::string text = FormatParam(Values[i]);
     if (URLStyle) {
       if (!text.empty() && text.front() == '"') text.erase(0, 1);
       if (!text.empty() && text.back() == '"') text.pop_back();

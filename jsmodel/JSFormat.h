@@ -19,6 +19,9 @@ std::string FormatValues(const TJSValues& Values);
 // (name=value in URL style). Count > 0 without Named stops after Count values.
 // Throws EExtBridgeError "Param count must be even" / "Name parameter must be string".
 std::string FormatParams(const TJSValues& Values, bool URLStyle = false, int Count = 0, bool Named = false);
+// One value as FormatParams writes it (not URL style): FormatParams(Values, false, 1) of a list
+// that starts with Value, without building the list's text.
+std::string FormatParam(const TJSValue& Value);
 
 // name=value pairs joined with "&" for the quoted params string of an Ajax request: names and plain
 // values URL-encoded (each arrives as sent, whatever "&", "=", "%", "+" or non-ASCII text it

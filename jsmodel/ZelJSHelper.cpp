@@ -15,11 +15,21 @@ namespace {
 
 // The text of a single value as it stands: strings unquoted, anything else as formatted.
 std::string VariantText(const TJSValue& Value) {
-  return Value.IsString() ? Value.AsString() : FormatParams({Value});
+  return Value.IsString() ? Value.AsString() : FormatParam(Value);
 }
 
 std::string NamedPairs(const TJSValues& Values) { return FormatParams(Values, false, 0, true); }
-std::string FirstValue(const TJSValues& Values) { return FormatParams(Values, false, 1); }
+std::string FirstValue(const TJSValues& Values) { return Values.empty() ? std::string() : FormatParam(Values.front()); }
+
+// Property:value.
+std::string ConfigEntry(std::string_view Property, std::string_view Value) {
+  std::string entry;
+  entry.reserve(Property.size() + 1 + Value.size());
+  entry += Property;
+  entry += ':';
+  entry += Value;
+  return entry;
+}
 
 }  // namespace
 
@@ -79,17 +89,26 @@ TExtObject* TZelJSHelper::Target(TExtObject* AJSComponent) const {
 }
 
 void TZelJSHelper::Emit(std::string_view Code, TExtObject* Mirror) {
+  // Most code (every config entry) has neither U+0001 nor a name delimiter and goes out as it is.
+  const auto marked = [](char c) { return c == '\x01' || c == marker::kName; };
+  const auto first = std::find_if(Code.begin(), Code.end(), marked);
+  if (first == Code.end()) {
+    Mirror->JSCode(Code);
+    Mirror->FJSCommand.clear();
+    return;
+  }
   // One pass: U+0001 becomes the name, and name delimiters (the name's own too) are dropped.
   std::string code;
   code.reserve(Code.size() + Mirror->FJSName.size());
-  for (size_t from = 0; from < Code.size();) {
-    size_t at = from;
-    while (at < Code.size() && Code[at] != '\x01' && Code[at] != marker::kName) ++at;
-    code.append(Code.substr(from, at - from));
-    if (at < Code.size() && Code[at] == '\x01')
+  code.append(Code.begin(), first);
+  for (auto at = first; at != Code.end(); ++at) {
+    const auto run = std::find_if(at, Code.end(), marked);
+    code.append(at, run);
+    at = run;
+    if (at == Code.end()) break;
+    if (*at == '\x01')
       for (char n : Mirror->FJSName)
         if (n != marker::kName) code += n;
-    from = at + 1;
   }
   Mirror->JSCode(code);
   Mirror->FJSCommand.clear();
@@ -107,12 +126,13 @@ void TZelJSHelper::JSConfig(const TJSValues& AParams, TExtObject* AJSComponent) 
 void TZelJSHelper::JSConfig(std::string_view AProperty, const TJSValues& AParam, TExtObject* AJSComponent) {
   if (!FIsWeb) return;
   TExtObject* mirror = Target(AJSComponent);
-  Emit(std::string(AProperty) + ":" + FirstValue(AParam), mirror);
+  // Built in one buffer: sizes and flags of every control pass through here.
+  Emit(ConfigEntry(AProperty, FirstValue(AParam)), mirror);
 }
 
 void TZelJSHelper::JSConfig(std::string_view AProperty, std::string_view AParam, TExtObject* AJSComponent) {
   if (!FIsWeb) return;
-  Emit(std::string(AProperty) + ":" + std::string(AParam), Target(AJSComponent));
+  Emit(ConfigEntry(AProperty, AParam), Target(AJSComponent));
 }
 
 void TZelJSHelper::Accumulate(std::unique_ptr<TDeferredList>& List, TExtObject* Mirror, std::string_view Name,
@@ -180,8 +200,19 @@ void TZelJSHelper::JSCode(std::string_view ACode, TExtObject* AJSComponent) {
 void TZelJSHelper::JSCall(std::string_view AFunc, std::string_view AParam, TExtObject* AJSComponent) {
   if (!FIsWeb || AFunc.empty()) return;
   TExtObject* mirror = Target(AJSComponent);
-  std::string callee = AFunc[0] == '#' ? std::string(AFunc.substr(1)) : "\x01." + std::string(AFunc);
-  Emit(callee + "(" + std::string(AParam) + ");", mirror);
+  // Built in one buffer: every listener and every late size or position passes through here.
+  std::string call;
+  call.reserve(AFunc.size() + AParam.size() + 5);
+  if (AFunc[0] == '#') {
+    call += AFunc.substr(1);
+  } else {
+    call += "\x01.";
+    call += AFunc;
+  }
+  call += '(';
+  call += AParam;
+  call += ");";
+  Emit(call, mirror);
 }
 
 void TZelJSHelper::JSCall(std::string_view AFunc, const TJSValues& AParam, TExtObject* AJSComponent) {
@@ -283,7 +314,9 @@ void TZelJSHelper::JSAddEvent(const std::string& EventName, const TJSValues& Par
     if (brace != std::string::npos) function.insert(brace + 1, aux);
   }
   auto* listener = new TExtFunction(mirror);  // kept by the mirror
-  listener->DeclareVar("(" + function + ");");
+  function.insert(function.begin(), '(');
+  function += ");";
+  listener->DeclareVar(function);
 
   if (AOptions)
     JSCall("on", {EventName, listener, mirror, AOptions}, mirror);

@@ -124,7 +124,7 @@ void TIdExtSession::HandleRequest(http::TIdHTTPRequestInfo& request, http::TIdHT
   }
   FinishRequest();
   if (!response.ContentStream && !Response.Empty() && response.ResponseNo != 304)
-    response.ContentText = Response.Text();
+    response.ContentText = Response.Take();
   Response.Clear();
 }
 

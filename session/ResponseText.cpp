@@ -13,16 +13,20 @@ bool IsHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
-// Calls found(name, offset) for every anchor comment "/*O\x04hex\x04*/" in text.
+// Calls found(name, offset) for every anchor comment "/*O\x04hex\x04*/" in text. Anchors are found
+// by their closing "\x04*/", going back over the digits to "/*O\x04": "*" stands only in comments,
+// so a statement costs one memchr pass, and so does a finished answer or page.
 template <class F>
 void ForEachAnchor(std::string_view text, F found) {
-  size_t p = text.find(kAnchorStart);
-  while (p != std::string_view::npos) {
-    size_t q = p + kAnchorStart.size();
-    while (q < text.size() && IsHexDigit(text[q])) ++q;
-    bool closed = q > p + kAnchorStart.size() && text.substr(q, 3) == "\x04*/";
-    if (closed) found(text.substr(p + 2, q + 1 - (p + 2)), p);
-    p = text.find(kAnchorStart, p + 1);
+  constexpr size_t kShortest = kAnchorStart.size() + 2;  // where the "*" of "/*O\x04" "0\x04*/" stands
+  for (size_t star = text.find('*', kShortest); star != std::string_view::npos; star = text.find('*', star + 1)) {
+    if (star + 1 >= text.size() || text[star + 1] != '/' || text[star - 1] != kNameDelimiter) continue;
+    const size_t close = star - 1;
+    size_t digits = close;
+    while (digits > 0 && IsHexDigit(text[digits - 1])) --digits;
+    if (digits == close || digits < kAnchorStart.size()) continue;
+    const size_t p = digits - kAnchorStart.size();
+    if (text.substr(p, kAnchorStart.size()) == kAnchorStart) found(text.substr(p + 2, close + 1 - (p + 2)), p);
   }
 }
 }  // namespace
@@ -47,11 +51,19 @@ void TResponseText::Assign(std::string_view text) {
   Append(text);
 }
 
+void TResponseText::Assign(std::string&& text) {
+  Clear();
+  if (text.empty()) return;
+  FLength = text.size();
+  FSegments.front() = std::move(text);
+  IndexAnchors(FSegments.front(), 0);
+}
+
 // Gives the memory back as well: an idle session keeps no copy of its last answer (a first page
 // is several KiB), and building the next answer costs an allocation or two.
 void TResponseText::Clear() {
   std::vector<std::string>(1).swap(FSegments);
-  std::unordered_map<std::string, size_t>().swap(FAnchors);
+  decltype(FAnchors)().swap(FAnchors);
   FLength = 0;
 }
 
@@ -59,6 +71,12 @@ std::string TResponseText::Text() const {
   std::string r;
   r.reserve(FLength);
   for (const auto& s : FSegments) r += s;
+  return r;
+}
+
+std::string TResponseText::Take() {
+  std::string r = FSegments.size() == 1 ? std::move(FSegments.front()) : Text();
+  Clear();
   return r;
 }
 
@@ -134,12 +152,27 @@ std::optional<TResponseText::Pos> TResponseText::FindLast(std::string_view what)
 }
 
 std::optional<TResponseText::Pos> TResponseText::FindAnchor(std::string_view name) const {
-  std::string anchor = "/*" + std::string(name) + "*/";
+  // Called for every config entry and every "declared in this answer?" question: the anchor is
+  // assembled on the stack (generated names are short) and the index is asked by string_view.
+  char buffer[48];
+  std::string longAnchor;
+  std::string_view anchor;
+  if (name.size() + 4 <= sizeof buffer) {
+    buffer[0] = '/';
+    buffer[1] = '*';
+    name.copy(buffer + 2, name.size());
+    buffer[name.size() + 2] = '*';
+    buffer[name.size() + 3] = '/';
+    anchor = std::string_view(buffer, name.size() + 4);
+  } else {
+    longAnchor = "/*" + std::string(name) + "*/";
+    anchor = longAnchor;
+  }
   if (!IsGeneratedName(name)) return Find(anchor);
-  auto it = FAnchors.find(std::string(name));
+  auto it = FAnchors.find(name);
   if (it == FAnchors.end()) return std::nullopt;
-  size_t r = FSegments[it->second].find(anchor);
-  if (r == std::string::npos) return std::nullopt;
+  size_t r = std::string_view(FSegments[it->second]).find(anchor);
+  if (r == std::string_view::npos) return std::nullopt;
   return Pos{it->second, r};
 }
 
@@ -153,6 +186,16 @@ char TResponseText::CharBefore(Pos p) const {
 void TResponseText::Insert(Pos at, std::string_view text) {
   FSegments[at.seg].insert(at.off, text);
   FLength += text.size();
+  IndexAnchors(text, at.seg);
+}
+
+void TResponseText::Insert(Pos at, std::string_view lead, std::string_view text) {
+  if (lead.empty()) return Insert(at, text);
+  std::string& seg = FSegments[at.seg];
+  seg.insert(at.off, lead.size() + text.size(), ' ');
+  lead.copy(seg.data() + at.off, lead.size());
+  text.copy(seg.data() + at.off + lead.size(), text.size());
+  FLength += lead.size() + text.size();
   IndexAnchors(text, at.seg);
 }
 
@@ -189,7 +232,9 @@ void TResponseText::IndexAnchors(std::string_view text, size_t seg) {
 }
 
 void TResponseText::UnindexAnchors(std::string_view text) {
-  ForEachAnchor(text, [&](std::string_view name, size_t) { FAnchors.erase(std::string(name)); });
+  ForEachAnchor(text, [&](std::string_view name, size_t) {
+    if (auto it = FAnchors.find(name); it != FAnchors.end()) FAnchors.erase(it);
+  });
 }
 
 }  // namespace zel

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,11 +35,16 @@ class TResponseText {
 
   void Append(std::string_view text);
   void Assign(std::string_view text);
+  // Takes text over without copying it (a finished answer or page).
+  void Assign(std::string&& text);
+  void Assign(const char* text) { Assign(std::string_view(text)); }
   // Empties the text and frees its memory.
   void Clear();
   bool Empty() const { return FLength == 0; }
   size_t Length() const { return FLength; }
   std::string Text() const;
+  // The flat text, moved out when it is one segment (a finished answer is); the text is left empty.
+  std::string Take();
 
   Pos Begin() const { return {0, 0}; }
   Pos End() const { return {FSegments.size() - 1, FSegments.back().size()}; }
@@ -64,6 +70,8 @@ class TResponseText {
   char CharBefore(Pos p) const;
 
   void Insert(Pos at, std::string_view text);
+  // Inserts lead followed by text in one move of what follows (anchors are looked for in text).
+  void Insert(Pos at, std::string_view lead, std::string_view text);
   // Removes [from, to) and returns it.
   std::string Cut(Pos from, Pos to);
   // Removes the last occurrence of `what`; false when there is none.
@@ -80,8 +88,14 @@ class TResponseText {
   void IndexAnchors(std::string_view text, size_t seg);
   void UnindexAnchors(std::string_view text);
 
+  // Looks names up by string_view, so a lookup copies nothing.
+  struct TNameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+
   std::vector<std::string> FSegments;  // never empty
-  std::unordered_map<std::string, size_t> FAnchors;  // anchor name -> segment
+  std::unordered_map<std::string, size_t, TNameHash, std::equal_to<>> FAnchors;  // anchor name -> segment
   size_t FLength = 0;
 };
 

@@ -587,7 +587,7 @@ void TZelGUISession::AfterHandleRequest() {
   }
   std::string answer = CleanResponse();
   if (firstPage) answer = BuildPage(answer);
-  Response.Assign(answer);
+  Response.Assign(std::move(answer));
   if (FRestart) BuildRestartAnswer();
 
   if (GetQuery("base64") == "1" && !Response.Empty())

@@ -31,6 +31,10 @@ TEST(EscapeJS, Table) {
       {"a/*b*/c", false, "a\\/\\*b\\*\\/c"},
       {"/*/", false, "\\/\\*\\/"},
       {"O\x04" "5\x04", false, "O5"},
+      // Name delimiters around text that needs escaping (a "/" joined to a "*"), and with a U+0001.
+      {"O\x04" "5\x04_id\"</", false, "O5_id\\\"\\x3C/"},
+      {"/\x04*", false, "\\/\\*"},
+      {"O\x04" "5\x04\x01n", false, "O5\\n"},
       {"l1\r\nl2\rl3\nl4", false, "l1\\nl2\\nl3\\nl4"},
       {"\xE2\x80\xA8|\xE2\x80\xA9", false, "\\u2028|\\u2029"},
       {"\x01n", false, "\\n"},
@@ -157,6 +161,17 @@ TEST(SplitJSFunction, ParametersAndReturn) {
   EXPECT_EQ(b2, "a();return P2.b();");
   EXPECT_EQ(SplitJSFunction("x();", false).second, "x();");
   EXPECT_EQ(TextToJSFunction("O1.hide();"), "function(){return O1.hide();}");
+}
+
+// "return " goes after the last ";" that does not end the body, else in front.
+TEST(SplitJSFunction, ReturnPlacement) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "return "},       {";", "return ;"},           {"x", "return x"},
+      {";;", ";return ;"},   {"a;b", "a;return b"},       {"a;b;", "a;return b;"},
+      {"a;b;c;d;", "a;b;c;return d;"},
+  };
+  for (const auto& [command, body] : cases) EXPECT_EQ(SplitJSFunction(command, true).second, body) << command;
+  EXPECT_EQ(TextToJSFunction("a;%1.b();"), "function(P0,P1){a;return P1.b();}");
 }
 
 TEST(SearchHelpers, OneBasedPositions) {

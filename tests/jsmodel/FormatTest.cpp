@@ -58,6 +58,17 @@ TEST_F(FormatTest, FormatParamsTable) {
   for (const auto& c : cases) EXPECT_EQ(FormatParams(c.values, c.url, c.count, c.named), c.out) << c.out;
 }
 
+// One value on its own reads as the first value of a list.
+TEST_F(FormatTest, FormatParamIsTheListsFirstValue) {
+  const TJSValue values[] = {10, int64_t{1} << 40, 2.5, true, 'y', "a\"b", "", nullptr,
+                             static_cast<TExtObject*>(nullptr), TJSValue::Currency(-15000),
+                             TJSValue::Date(EncodeDateTime({2024, 1, 2, 3, 4, 5, 0}))};
+  for (const TJSValue& v : values) {
+    const std::string alone = FormatParam(v);
+    EXPECT_EQ(alone, FormatParams({v, 7}, false, 1)) << alone;
+  }
+}
+
 TEST_F(FormatTest, FormatParamsErrors) {
   try {
     FormatParams({"a", 1, "b"}, false, 0, true);

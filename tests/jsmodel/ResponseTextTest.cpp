@@ -84,5 +84,60 @@ TEST(ResponseText, DeclarationsOpenSegmentsAndAnchorsMoveWithText) {
   EXPECT_EQ(text.CharBefore(text.Begin()), '\0');
 }
 
+// A finished answer is moved in and out whole; its anchors are found as if it had been appended.
+TEST(ResponseText, MovedTextKeepsItsAnchors) {
+  const std::string a = "O\x04" "a\x04", b = "O\x04" "1F\x04";
+  TResponseText text;
+  const std::string whole = "/*" + a + "*/x=1;/*O\x04\x04*/y(/*" + b + "*/);";
+  text.Assign(std::string(whole));
+  EXPECT_EQ(text.Length(), whole.size());
+  EXPECT_EQ(text.Text(), whole);
+  ASSERT_TRUE(text.FindAnchor(a));
+  EXPECT_EQ(text.Offset(*text.FindAnchor(a)), 0u);
+  ASSERT_TRUE(text.FindAnchor(b));
+  EXPECT_EQ(text.Offset(*text.FindAnchor(b)), text.Text().find("/*" + b));
+  // Without digits the name is not a generated one: its anchor is not indexed but searched for.
+  ASSERT_TRUE(text.FindAnchor("O\x04\x04"));
+  EXPECT_EQ(text.Offset(*text.FindAnchor("O\x04\x04")), whole.find("/*O\x04\x04*/"));
+
+  const std::string flat = text.Text();
+  EXPECT_EQ(text.Take(), flat);
+  EXPECT_TRUE(text.Empty());
+  EXPECT_FALSE(text.FindAnchor(a));
+
+  // Several segments are joined.
+  text.Append("\x03/*var*/ " + a + "=new A({/*" + a + "*/});");
+  text.Append("\x03/*var*/ " + b + "=new B({/*" + b + "*/});");
+  const std::string joined = text.Text();
+  EXPECT_EQ(text.Take(), joined);
+  EXPECT_EQ(text.Length(), 0u);
+  text.Assign(std::string());
+  EXPECT_TRUE(text.Empty());
+}
+
+TEST(ResponseText, InsertWithLeadIndexesTheText) {
+  const std::string a = "O\x04" "2\x04", list = "O\x04" "3\x04";
+  TResponseText text;
+  text.Append("\x03/*var*/ " + a + "=new A({w:1/*" + a + "*/});");
+  auto at = text.FindAnchor(a);
+  ASSERT_TRUE(at);
+  text.Insert(*at, ",", "items:[/*" + list + "*/]");
+  text.Insert(*text.FindAnchor(a), "", "h:2");
+  EXPECT_EQ(text.Text(), "\x03/*var*/ " + a + "=new A({w:1,items:[/*" + list + "*/]h:2/*" + a + "*/});");
+  EXPECT_EQ(text.Length(), text.Text().size());
+  ASSERT_TRUE(text.FindAnchor(list));
+  EXPECT_EQ(text.Offset(*text.FindAnchor(list)), text.Text().find("/*" + list));
+}
+
+// Names too long for the anchor's stack buffer are looked for all the same.
+TEST(ResponseText, LongNamesAreFound) {
+  const std::string name(100, 'n');
+  TResponseText text;
+  text.Append("x=[/*" + name + "*/];");
+  ASSERT_TRUE(text.FindAnchor(name));
+  EXPECT_EQ(text.Offset(*text.FindAnchor(name)), 3u);
+  EXPECT_FALSE(text.FindAnchor(name + "m"));
+}
+
 }  // namespace
 }  // namespace zel
