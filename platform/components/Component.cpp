@@ -1,7 +1,6 @@
 #include "platform/components/Component.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <mutex>
 
@@ -12,9 +11,14 @@ namespace zel {
 
 namespace {
 
+bool IsIdentifierChar(char c, bool first) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || (!first && c >= '0' && c <= '9');
+}
+
+// ASCII letters, digits and underscores, not starting with a digit.
 bool IsIdentifier(std::string_view s) {
-  if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
-  return std::all_of(s.begin(), s.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+  if (s.empty() || !IsIdentifierChar(s[0], true)) return false;
+  return std::all_of(s.begin() + 1, s.end(), [](char c) { return IsIdentifierChar(c, false); });
 }
 
 void Erase(std::vector<TComponent*>& list, TComponent* item) { std::erase(list, item); }
