@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -189,10 +190,15 @@ class TClassBuilder {
   // A method that descriptions read into this class (as their root) may name in event properties.
   template <class C, class R, class... A>
   TClassBuilder& Method(std::string name, R (C::*fn)(A...)) {
-    info_.AddMethod({std::move(name), [fn](TPersistent& root) -> std::any {
+    // Every handler made refers to the one copy of the member pointer kept with the table: a
+    // handler of two pointers fits in its std::function without a heap block of its own.
+    using Fn = R (C::*)(A...);
+    auto kept = std::make_shared<const Fn>(fn);
+    info_.AddMethod({std::move(name), [kept](TPersistent& root) -> std::any {
                        T* self = &static_cast<T&>(root);
-                       return std::function<R(A...)>([self, fn](A... args) -> R {
-                         return (self->*fn)(std::forward<A>(args)...);
+                       const Fn* method = kept.get();
+                       return std::function<R(A...)>([self, method](A... args) -> R {
+                         return (self->**method)(std::forward<A>(args)...);
                        });
                      }});
     return *this;

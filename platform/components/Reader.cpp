@@ -196,7 +196,7 @@ void TZelReader::ApplyValue(TPersistent& target, const TPropInfo& info, const TD
       std::any handler = method->Make(root_);
       if (!info.BindEvent(target, handler))
         throw EZelReadError(v.Line, "method " + v.Text + " does not have the parameters of " + path);
-      target.SetEventMethodName(info.Name, method->Name);
+      target.SetEventMethodName(info, *method);
       return;
     }
     case TPropKind::Object:
