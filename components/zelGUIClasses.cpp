@@ -319,7 +319,7 @@ TZelControl::~TZelControl() {
   // Their client objects go with this control's own, so they send nothing; none of them needs to
   // realign while its children leave.
   for (size_t i = 0; i < ComponentCount(); ++i)
-    if (auto* control = dynamic_cast<TControl*>(Components(i))) control->DisableAlign();
+    if (TControl* control = Components(i)->AsBaseControl()) control->DisableAlign();
   while (ComponentCount() > 0) {
     TComponent* owned = Components(ComponentCount() - 1);
     if (IZelCoreNotify* notify = owned->CoreNotify())

@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -93,7 +94,7 @@ class TClassBuilder {
   template <class G, class S>
   TClassBuilder& String(std::string name, G get, S set, std::optional<std::string> def) {
     return Value(std::move(name), TPropKind::String, get, set, def,
-                 [](const TPropValue& v) { return std::get<std::string>(v); });
+                 [](const TPropValue& v) -> const std::string& { return std::get<std::string>(v); });
   }
 
   template <class G, class S>
@@ -129,14 +130,14 @@ class TClassBuilder {
   template <class G, class S>
   TClassBuilder& Strings(std::string name, G get, S set, std::vector<std::string> def = {}) {
     return Value(std::move(name), TPropKind::Strings, get, set, std::optional(std::move(def)),
-                 [](const TPropValue& v) { return std::get<std::vector<std::string>>(v); });
+                 [](const TPropValue& v) -> const std::vector<std::string>& { return std::get<std::vector<std::string>>(v); });
   }
 
   // Bytes (std::string); stored when not empty.
   template <class G, class S>
   TClassBuilder& Binary(std::string name, G get, S set) {
     return Value(std::move(name), TPropKind::Binary, get, set, std::optional(std::string{}),
-                 [](const TPropValue& v) { return std::get<std::string>(v); });
+                 [](const TPropValue& v) -> const std::string& { return std::get<std::string>(v); });
   }
 
   // A nested persistent object owned by this one; its own properties are read as Name.Prop.
@@ -189,10 +190,15 @@ class TClassBuilder {
   // A method that descriptions read into this class (as their root) may name in event properties.
   template <class C, class R, class... A>
   TClassBuilder& Method(std::string name, R (C::*fn)(A...)) {
-    info_.AddMethod({std::move(name), [fn](TPersistent& root) -> std::any {
+    // Every handler made refers to the one copy of the member pointer kept with the table: a
+    // handler of two pointers fits in its std::function without a heap block of its own.
+    using Fn = R (C::*)(A...);
+    auto kept = std::make_shared<const Fn>(fn);
+    info_.AddMethod({std::move(name), [kept](TPersistent& root) -> std::any {
                        T* self = &static_cast<T&>(root);
-                       return std::function<R(A...)>([self, fn](A... args) -> R {
-                         return (self->*fn)(std::forward<A>(args)...);
+                       const Fn* method = kept.get();
+                       return std::function<R(A...)>([self, method](A... args) -> R {
+                         return (self->**method)(std::forward<A>(args)...);
                        });
                      }});
     return *this;
@@ -218,15 +224,16 @@ class TClassBuilder {
   TClassInfo Build() { return std::move(info_); }
 
  private:
-  // Binds an event member of either kind: the reader hands every handler over as std::function<Sig>.
+  // Binds an event member of either kind: the reader hands every handler over as std::function<Sig>,
+  // which is moved into the member.
   template <class Sig, class Member>
   TClassBuilder& EventMember(std::string name, Member member) {
     TPropInfo p = Named(std::move(name), TPropKind::Event);
     p.EventAssigned = [member](const TPersistent& o) { return bool(static_cast<const T&>(o).*member); };
-    p.BindEvent = [member](TPersistent& o, const std::any& handler) {
-      const auto* fn = std::any_cast<std::function<Sig>>(&handler);
+    p.BindEvent = [member](TPersistent& o, std::any& handler) {
+      auto* fn = std::any_cast<std::function<Sig>>(&handler);
       if (!fn) return false;
-      static_cast<T&>(o).*member = *fn;
+      static_cast<T&>(o).*member = std::move(*fn);
       return true;
     };
     p.ClearEvent = [member](TPersistent& o) { static_cast<T&>(o).*member = nullptr; };
@@ -257,7 +264,8 @@ class TClassBuilder {
     return p;
   }
 
-  // A property read and written as a TPropValue; `convert` turns the value into the setter's type.
+  // A property read and written as a TPropValue; `convert` turns the value into the setter's type
+  // (texts and lists are handed to the setter by reference, copied once where it keeps them).
   template <class G, class S, class D, class Convert>
   TClassBuilder& Value(std::string name, TPropKind kind, G get, S set, const std::optional<D>& def, Convert convert) {
     TPropInfo p = Named(std::move(name), kind);

@@ -1,7 +1,6 @@
 #include "platform/components/Component.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <mutex>
 
@@ -12,12 +11,25 @@ namespace zel {
 
 namespace {
 
+bool IsIdentifierChar(char c, bool first) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || (!first && c >= '0' && c <= '9');
+}
+
+// ASCII letters, digits and underscores, not starting with a digit.
 bool IsIdentifier(std::string_view s) {
-  if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
-  return std::all_of(s.begin(), s.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+  if (s.empty() || !IsIdentifierChar(s[0], true)) return false;
+  return std::all_of(s.begin() + 1, s.end(), [](char c) { return IsIdentifierChar(c, false); });
 }
 
 void Erase(std::vector<TComponent*>& list, TComponent* item) { std::erase(list, item); }
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Names of one owner often differ only at their end (Button1, Button2, ...): the length and the last
+// character turn nearly every other name away before the whole names are compared.
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && (a.empty() || LowerAscii(a.back()) == LowerAscii(b.back())) && SameText(a, b);
+}
 
 }  // namespace
 
@@ -65,6 +77,11 @@ TComponent& TComponent::InsertComponent(std::unique_ptr<TComponent> component) {
     TComponent* same = FindComponent(c.name_);
     if (same && same != &c) throw EZelComponentError("A component named " + c.name_ + " already exists");
   }
+  return AdoptComponent(std::move(component));
+}
+
+TComponent& TComponent::AdoptComponent(std::unique_ptr<TComponent> component) {
+  TComponent& c = *component;
   c.owner_ = this;
   components_.push_back(std::move(component));
   IndexName(c);
@@ -112,7 +129,7 @@ TComponent* TComponent::FindComponent(std::string_view name) const {
     return it == nameIndex_->end() ? nullptr : it->second;
   }
   for (const auto& c : components_)
-    if (SameText(c->name_, name)) return c.get();
+    if (SameName(c->name_, name)) return c.get();
   return nullptr;
 }
 

@@ -19,6 +19,7 @@
 namespace zel {
 
 class IZelCoreNotify;  // the framework's render phases (components/zelGUIClasses.h)
+class TControl;        // a component with a parent and bounds (Control.h)
 
 enum TOperation { opInsert, opRemove };
 
@@ -91,6 +92,9 @@ class TComponent : public TPersistent {
   // nullptr. Render loops and owner walks ask it of every component they pass, many times per
   // request, where a cross-cast through the deep class tree costs a hundred times this call.
   virtual IZelCoreNotify* CoreNotify() { return nullptr; }
+  // This component as a control, else nullptr: the reader places every child of a description
+  // with it, where a cast through the deep class tree costs a hundred times this call.
+  virtual TControl* AsBaseControl() { return nullptr; }
 
  protected:
   // Another component is inserted into or removed from this owner, or a free-notification peer is
@@ -103,6 +107,8 @@ class TComponent : public TPersistent {
   friend class TZelReader;
   void BeginLoading() { state_.Include(csLoading); }
   void EndLoading();
+  // InsertComponent for a component whose name is known to be free in this owner.
+  TComponent& AdoptComponent(std::unique_ptr<TComponent> component);
   void RemoveNotifier(TComponent* other);
   void IndexName(TComponent& c);
   void UnindexName(const TComponent& c);

@@ -214,7 +214,7 @@ void TControl::SetParent(TControl* parent) {
 }
 
 void TControl::SetParentComponent(TComponent* parent) {
-  if (auto* control = dynamic_cast<TControl*>(parent)) SetParent(control);
+  if (TControl* control = parent ? parent->AsBaseControl() : nullptr) SetParent(control);
 }
 
 void TControl::GetChildren(std::vector<const TComponent*>& children, const TComponent& root) const {

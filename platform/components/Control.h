@@ -123,6 +123,7 @@ class TControl : public TComponent {
   // The reader gives the control of the enclosing block as the parent.
   void SetParentComponent(TComponent* parent) override;
   TComponent* GetParentComponent() const override { return parent_; }
+  TControl* AsBaseControl() final { return this; }
   // A description nests in this control's block the controls parented to it that the root owns; the
   // root's block also holds everything else the root owns that no written control nests.
   void GetChildren(std::vector<const TComponent*>& children, const TComponent& root) const override;

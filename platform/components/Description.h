@@ -56,6 +56,8 @@ struct TDescValue {
 
 class TClassInfo;
 struct TPropInfo;
+struct TMethodInfo;
+struct TRegisteredClass;
 
 struct TDescProperty {
   std::string Name;  // possibly dotted: SSL.SSLOptions.Method
@@ -65,6 +67,9 @@ struct TDescProperty {
   // the reader uses Resolved for an object of exactly the class ResolvedFor, else looks it up.
   const TClassInfo* ResolvedFor = nullptr;
   const TPropInfo* Resolved = nullptr;
+  // An event's method looked up once in the root class MethodFor, as Resolved.
+  const TClassInfo* MethodFor = nullptr;
+  const TMethodInfo* Method = nullptr;
 };
 
 struct TDescItem {
@@ -78,6 +83,8 @@ struct TDescObject {
   std::string Name;  // may be empty ("object TClass")
   std::string ClassName;
   int Line = 0;
+  // The registered class of an "object" block, looked up once (ResolveProperties); null: look it up.
+  const TRegisteredClass* Class = nullptr;
   std::vector<TDescProperty> Properties;
   std::vector<TDescObject> Children;
 };

@@ -32,17 +32,17 @@ void TPersistent::Assign(const TPersistent& source) {
 
 std::string TPersistent::EventMethodName(std::string_view property) const {
   for (const auto& [prop, method] : eventNames_)
-    if (SameText(prop, property)) return method;
+    if (SameText(*prop, property)) return *method;
   return {};
 }
 
-void TPersistent::SetEventMethodName(std::string_view property, std::string method) {
+void TPersistent::SetEventMethodName(const TPropInfo& property, const TMethodInfo& method) {
   for (auto& entry : eventNames_)
-    if (SameText(entry.first, property)) {
-      entry.second = std::move(method);
+    if (SameText(*entry.first, property.Name)) {
+      entry.second = &method.Name;
       return;
     }
-  eventNames_.emplace_back(std::string(property), std::move(method));
+  eventNames_.emplace_back(&property.Name, &method.Name);
 }
 
 }  // namespace zel

@@ -40,10 +40,13 @@ class TPersistent {
 
   // The method name the reader bound to an event property ("" when none was bound by name).
   std::string EventMethodName(std::string_view property) const;
-  void SetEventMethodName(std::string_view property, std::string method);
+  // Records which method of the root's class the reader bound to an event property of this object.
+  void SetEventMethodName(const TPropInfo& property, const TMethodInfo& method);
 
  private:
-  std::vector<std::pair<std::string, std::string>> eventNames_;
+  // The names are those of the class tables, which are built once and never change: an object
+  // keeps two pointers per bound event instead of two strings.
+  std::vector<std::pair<const std::string*, const std::string*>> eventNames_;
 };
 
 }  // namespace zel

@@ -52,10 +52,10 @@ struct TPropInfo {
   std::function<void(TPersistent&, const TPropValue&)> Set;
   // Object and Collection: the nested object itself (a TCollection for collections).
   std::function<TPersistent&(TPersistent&)> Nested;
-  // Event: whether a handler is assigned; binding a handler made by a TMethodInfo (false when the
-  // handler's type is not the event's); clearing it.
+  // Event: whether a handler is assigned; binding a handler made by a TMethodInfo, moved out of the
+  // std::any (false when the handler's type is not the event's); clearing it.
   std::function<bool(const TPersistent&)> EventAssigned;
-  std::function<bool(TPersistent&, const std::any&)> BindEvent;
+  std::function<bool(TPersistent&, std::any&)> BindEvent;
   std::function<void(TPersistent&)> ClearEvent;
   // An extra condition for writing, besides "differs from the default".
   std::function<bool(const TPersistent&)> IsStored;

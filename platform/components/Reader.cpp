@@ -55,18 +55,12 @@ void TZelReader::ReadObject(TComponent& target, const TDescObject& block) {
 }
 
 TComponent& TZelReader::ReadChild(TComponent& enclosing, const TDescObject& block) {
-  TComponent* component = root_.FindComponent(block.Name);
+  // An "object" block always makes a new component; the others apply to the root's component of
+  // that name ("inline" makes one when there is none).
+  TComponent* component = block.Kind == TDescObject::kObject ? nullptr : root_.FindComponent(block.Name);
   if (block.Kind == TDescObject::kInherited && !component)
     throw EZelReadError(block.Line, "inherited component " + block.Name + " not found in " + root_.ClassName());
-  if (block.Kind == TDescObject::kObject || !component) {
-    const TRegisteredClass* cls = FindClass(block.ClassName);
-    if (!cls) throw EZelReadError(block.Line, "class " + block.ClassName + " not found");
-    std::unique_ptr<TComponent> created = cls->Create(&root_);
-    AtLine(block.Line, [&] { return "invalid name " + block.Name; }, [&] {
-      created->SetName(block.Name);
-      component = &root_.InsertComponent(std::move(created));
-    });
-  }
+  if (!component) component = &CreateChild(block);
   component->BeginLoading();
   loaded_.push_back(component);
   AtLine(block.Line, [&] { return "invalid parent of " + block.Name; }, [&] { component->SetParentComponent(&enclosing); });
@@ -74,15 +68,31 @@ TComponent& TZelReader::ReadChild(TComponent& enclosing, const TDescObject& bloc
   return *component;
 }
 
-// The dotted path is walked part by part in place: nearly every property has a single part.
+TComponent& TZelReader::CreateChild(const TDescObject& block) {
+  const TRegisteredClass* cls = block.Class ? block.Class : FindClass(block.ClassName);
+  if (!cls) throw EZelReadError(block.Line, "class " + block.ClassName + " not found");
+  std::unique_ptr<TComponent> created = cls->Create(&root_);
+  TComponent* component = nullptr;
+  AtLine(block.Line, [&] { return "invalid name " + block.Name; }, [&] {
+    created->SetName(block.Name);
+    // A component made for the root has just had its name checked against the root's.
+    component = created->Owner() == &root_ ? &root_.AdoptComponent(std::move(created))
+                                            : &root_.InsertComponent(std::move(created));
+  });
+  return *component;
+}
+
+// The dotted path is walked part by part in place: nearly every property has a single part, most
+// of them looked up already in the parsed tree for exactly the target's class.
 void TZelReader::ReadProperty(TPersistent& target, const TDescProperty& prop) {
+  if (prop.Resolved && prop.ResolvedFor == &target.ClassInfo()) return ApplyValue(target, *prop.Resolved, prop);
   const std::string_view path = prop.Name;
   TPersistent* object = &target;
   for (size_t from = 0;;) {
     const size_t dot = path.find('.', from);
     const std::string_view part = path.substr(from, dot == std::string_view::npos ? std::string_view::npos : dot - from);
     const TClassInfo& cls = object->ClassInfo();
-    const TPropInfo* info = prop.Resolved && prop.ResolvedFor == &cls ? prop.Resolved : cls.FindProperty(part);
+    const TPropInfo* info = cls.FindProperty(part);
     if (!info)
       throw EZelReadError(prop.Line, "unknown property " + prop.Name + " (" + object->ClassName() + " has no " +
                                          std::string(part) + ")");
@@ -90,7 +100,7 @@ void TZelReader::ReadProperty(TPersistent& target, const TDescProperty& prop) {
     // A list of lines may also be written the long way, as Name.Strings = (...).
     const bool stringsSuffix = !last && info->Kind == TPropKind::Strings && SameText(path.substr(dot + 1), "Strings");
     if (last || stringsSuffix) {
-      ApplyValue(*object, *info, prop.Value, prop.Name);
+      ApplyValue(*object, *info, prop);
       return;
     }
     if (info->Kind != TPropKind::Object)
@@ -100,7 +110,9 @@ void TZelReader::ReadProperty(TPersistent& target, const TDescProperty& prop) {
   }
 }
 
-void TZelReader::ApplyValue(TPersistent& target, const TPropInfo& info, const TDescValue& v, const std::string& path) {
+void TZelReader::ApplyValue(TPersistent& target, const TPropInfo& info, const TDescProperty& prop) {
+  const TDescValue& v = prop.Value;
+  const std::string& path = prop.Name;
   auto invalid = [&](const std::string& expected) {
     return EZelReadError(v.Line, "invalid value of " + path + " (" + expected + " expected): " + v.Source());
   };
@@ -178,11 +190,13 @@ void TZelReader::ApplyValue(TPersistent& target, const TPropInfo& info, const TD
       return;
     case TPropKind::Event: {
       if (v.Kind != TDescValue::kIdent) throw invalid("a method name");
-      const TMethodInfo* method = root_.ClassInfo().FindMethod(v.Text);
+      const TClassInfo& rootClass = root_.ClassInfo();
+      const TMethodInfo* method = prop.Method && prop.MethodFor == &rootClass ? prop.Method : rootClass.FindMethod(v.Text);
       if (!method) throw EZelReadError(v.Line, "method " + v.Text + " of " + path + " not found in " + root_.ClassName());
-      if (!info.BindEvent(target, method->Make(root_)))
+      std::any handler = method->Make(root_);
+      if (!info.BindEvent(target, handler))
         throw EZelReadError(v.Line, "method " + v.Text + " does not have the parameters of " + path);
-      target.SetEventMethodName(info.Name, method->Name);
+      target.SetEventMethodName(info, *method);
       return;
     }
     case TPropKind::Object:
@@ -231,29 +245,36 @@ void TZelReader::ResolveFixups() {
 
 namespace {
 
-void ResolveBlock(std::vector<TDescProperty>& properties, const TClassInfo& cls) {
+// Event values name methods of the root's class, whichever block they are in.
+void ResolveBlock(std::vector<TDescProperty>& properties, const TClassInfo* cls, const TClassInfo& rootClass) {
   for (TDescProperty& p : properties) {
-    if (p.Name.find('.') != std::string::npos) continue;
-    p.Resolved = cls.FindProperty(p.Name);
-    p.ResolvedFor = p.Resolved ? &cls : nullptr;
+    if (cls && p.Name.find('.') == std::string::npos) {
+      p.Resolved = cls->FindProperty(p.Name);
+      p.ResolvedFor = p.Resolved ? cls : nullptr;
+    }
+    if (p.Value.Kind == TDescValue::kIdent && (!p.Resolved || p.Resolved->Kind == TPropKind::Event)) {
+      p.Method = rootClass.FindMethod(p.Value.Text);
+      p.MethodFor = p.Method ? &rootClass : nullptr;
+    }
   }
 }
 
-void ResolveChildren(std::vector<TDescObject>& children) {
+void ResolveChildren(std::vector<TDescObject>& children, const TClassInfo& rootClass) {
   for (TDescObject& child : children) {
     // An inherited or inline block applies to a component that exists already, of a class
     // known only then.
-    if (child.Kind == TDescObject::kObject)
-      if (const TRegisteredClass* cls = FindClass(child.ClassName); cls && cls->Info) ResolveBlock(child.Properties, *cls->Info);
-    ResolveChildren(child.Children);
+    const TRegisteredClass* cls = child.Kind == TDescObject::kObject ? FindClass(child.ClassName) : nullptr;
+    child.Class = cls;
+    ResolveBlock(child.Properties, cls ? cls->Info : nullptr, rootClass);
+    ResolveChildren(child.Children, rootClass);
   }
 }
 
 }  // namespace
 
 void ResolveProperties(TDescObject& description, const TClassInfo& rootClass) {
-  ResolveBlock(description.Properties, rootClass);
-  ResolveChildren(description.Children);
+  ResolveBlock(description.Properties, &rootClass, rootClass);
+  ResolveChildren(description.Children, rootClass);
 }
 
 void LoadFromDescription(TComponent& root, std::string_view text) { TZelReader(root).Read(text); }

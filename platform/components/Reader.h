@@ -40,8 +40,9 @@ class TZelReader {
   };
   void ReadObject(TComponent& target, const TDescObject& block);
   TComponent& ReadChild(TComponent& enclosing, const TDescObject& block);
+  TComponent& CreateChild(const TDescObject& block);
   void ReadProperty(TPersistent& target, const TDescProperty& prop);
-  void ApplyValue(TPersistent& target, const TPropInfo& info, const TDescValue& value, const std::string& path);
+  void ApplyValue(TPersistent& target, const TPropInfo& info, const TDescProperty& prop);
   void ReadCollection(TPersistent& collection, const TDescValue& value, const std::string& path);
   void ResolveFixups();
 
@@ -51,8 +52,9 @@ class TZelReader {
 };
 
 // Looks up, once, the properties of the blocks whose class is known before reading (the root, of
-// rootClass, and "object" blocks of registered classes), for a parsed description that is read
-// into many objects. Properties unknown to their class stay unresolved: reading reports them.
+// rootClass, and "object" blocks of registered classes), those blocks' classes, and the methods of
+// rootClass that event values name, for a parsed description that is read into many objects of
+// rootClass. What is not found stays unresolved: reading looks it up again and reports it.
 void ResolveProperties(TDescObject& description, const TClassInfo& rootClass);
 
 void LoadFromDescription(TComponent& root, std::string_view text);

@@ -23,6 +23,11 @@ TEST(Component, OwnerHoldsAndFindsByNameCaseInsensitive) {
   b->SetName("Button2");
   owner.Insert(std::move(b));
   EXPECT_EQ(owner.ComponentCount(), 2u);
+  TWidget& c = owner.Insert(std::make_unique<TWidget>(&owner));
+  c.SetName("PanelA");  // names differing in the case of their last letter are the same name
+  EXPECT_EQ(owner.FindComponent("panela"), &c);
+  EXPECT_EQ(owner.FindComponent("PanelB"), nullptr);
+  EXPECT_THROW(owner.Insert(std::make_unique<TWidget>(&owner)).SetName("PANELa"), EZelComponentError);
 
   std::unique_ptr<TComponent> released = owner.RemoveComponent(a);
   ASSERT_TRUE(released);

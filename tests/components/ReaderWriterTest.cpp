@@ -121,6 +121,12 @@ TEST_F(ReaderTest, ATreeResolvedOnceReadsLikeTheText) {
       EXPECT_EQ(button2->Color(), 255);
       EXPECT_EQ(form.Buddy(), button2);
       EXPECT_EQ(form.OnCompute(21), 42);
+      // A child's event is a method of the root too, bound on each object read.
+      auto* button1 = dynamic_cast<TWidget*>(form.FindComponent("Button1"));
+      ASSERT_TRUE(button1 && button1->OnClick);
+      button1->OnClick(button1);
+      EXPECT_EQ(form.Clicks, (std::vector<TComponent*>{button1}));
+      EXPECT_EQ(button1->EventMethodName("OnClick"), "ButtonClick");
     }
   }
 }
@@ -152,17 +158,26 @@ TEST_F(ReaderTest, ErrorsNameTheLineAndTheOffendingText) {
       {"  inherited B: TWidget\n  end\n", 2, "B"},
       {"  object B: TWidget\n  end\n  object b: TWidget\n  end\n", 4, "b"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.body);
-    TTestForm form;
-    try {
-      LoadFromDescription(form, "object F: TTestForm\n" + c.body + "end\n");
-      ADD_FAILURE() << "no error";
-    } catch (const EZelReadError& e) {
-      EXPECT_EQ(e.Line(), c.line) << e.what();
-      EXPECT_NE(std::string(e.what()).find(c.part), std::string::npos) << e.what();
+  // Each from the text, and from a tree whose names were looked up once for the form's class.
+  for (const bool resolved : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.body + (resolved ? " (resolved tree)" : ""));
+      const std::string text = "object F: TTestForm\n" + c.body + "end\n";
+      TTestForm form;
+      try {
+        if (resolved) {
+          TDescObject tree = ParseDescription(text);
+          ResolveProperties(tree, TTestForm::StaticClassInfo());
+          TZelReader(form).Read(tree);
+        } else {
+          LoadFromDescription(form, text);
+        }
+        ADD_FAILURE() << "no error";
+      } catch (const EZelReadError& e) {
+        EXPECT_EQ(e.Line(), c.line) << e.what();
+        EXPECT_NE(std::string(e.what()).find(c.part), std::string::npos) << e.what();
+      }
     }
-  }
 }
 
 TEST_F(ReaderTest, CreateFromDescriptionReturnsOnlyCompleteObjects) {
