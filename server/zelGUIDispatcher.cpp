@@ -5,6 +5,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "platform/core/HeapReserve.h"
 #include "platform/core/Paths.h"
 #include "platform/core/StrUtils.h"
 #include "server/zelGUICacheFiles.h"
@@ -485,6 +486,8 @@ TIdExtSession* TZelGUIDispatcher::CreateRequestSession(TZelGUISessions& sessions
   }
   const TSessionClass& sessionClass = module_.SessionClass();
   if (!sessionClass) throw EZelSessionException("Application MainForm not found.");
+  // A session keeps its objects: their pages are faulted in ahead, half a MiB every 8 sessions.
+  PrefaultHeapEvery(8, 512 << 10);
   TIdExtSession* session = sessions.CreateSession(request.RemoteIP, sessionClass, quota);
   session->FSecure = secure;
   session->FScriptName = request.Param("SCRIPT_NAME");
