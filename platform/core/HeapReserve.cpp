@@ -14,6 +14,7 @@
 
 namespace zel {
 
+#ifndef ZEL_SANITIZER_ALLOCATOR
 namespace {
 
 // Blocks up to this size come from the arenas (glibc's default of 128 KiB would map a reserve on
@@ -29,6 +30,7 @@ void TuneAllocatorOnce() {
 }
 
 }  // namespace
+#endif
 
 void PrefaultHeap(size_t bytes) {
 #ifndef ZEL_SANITIZER_ALLOCATOR
