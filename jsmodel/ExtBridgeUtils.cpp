@@ -275,16 +275,16 @@ std::pair<std::string, std::string> SplitJSFunction(std::string_view command, bo
   return {params, body};
 }
 
-std::string TextToJSFunction(std::string_view command) {
-  auto [params, body] = SplitJSFunction(command, true);
+std::string JSFunctionText(std::string_view params, std::string_view body) {
   std::string function;
   function.reserve(params.size() + body.size() + 12);
-  function += "function(";
-  function += params;
-  function += "){";
-  function += body;
-  function += '}';
+  function.append("function(").append(params).append("){").append(body).append(1, '}');
   return function;
+}
+
+std::string TextToJSFunction(std::string_view command) {
+  auto [params, body] = SplitJSFunction(command, true);
+  return JSFunctionText(params, body);
 }
 
 std::string Utf8Encode(char32_t c) {

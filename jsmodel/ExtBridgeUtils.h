@@ -42,6 +42,8 @@ std::string EnumToJS(std::string_view identifier);
 std::pair<std::string, std::string> SplitJSFunction(std::string_view command, bool addReturn);
 
 // "function(" + parameters + "){" + body + "}", the body returning its last statement's value.
+// "function(<params>){<body>}".
+std::string JSFunctionText(std::string_view params, std::string_view body);
 std::string TextToJSFunction(std::string_view command);
 
 // "%" + digit, then property names and argument-less calls: %0, %0.getValue(), %1.x.y.

@@ -285,7 +285,7 @@ TExtObjectList* TExtObject::JSArray(std::string_view JSON, bool SquareBracket) {
 
 TExtFunction* TExtObject::JSFunction(std::string_view Params, std::string_view Body) {
   auto value = std::make_unique<TExtFunction>();
-  value->FJSName = "function(" + std::string(Params) + "){" + std::string(Body) + "}";
+  value->FJSName = JSFunctionText(Params, Body);
   return AdoptValue(std::move(value));
 }
 

@@ -2,7 +2,6 @@
 // first request prepares (theme style sheets, custom meta and CSS, the favicon), the client settings
 // script, the loader script, and the HTML page that wraps the first request's script.
 #include <ctime>
-#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -172,21 +171,12 @@ std::string LoaderScript(const TLoaderCalls& calls) {
 // installation carries (zel-themes.txt, kept by the server module); empty when the theme has none.
 std::string ThemeScriptPath(TZelGUIServerModule& module, const std::string& theme) {
   const std::string list = module.ThemeScriptList().Text(module.ExtRootPath() + "zel-themes.txt");
-  constexpr std::string_view kBlank = " \t\r";
-  auto nextField = [&kBlank](std::string_view& line) {
-    const size_t from = std::min(line.find_first_not_of(kBlank), line.size());
-    const size_t to = std::min(line.find_first_of(kBlank, from), line.size());
-    const std::string_view field = line.substr(from, to - from);
-    line.remove_prefix(to);
-    return field;
-  };
-  for (std::string_view rest = list; !rest.empty();) {
-    const size_t end = std::min(rest.find('\n'), rest.size());
-    std::string_view line = rest.substr(0, end);
-    rest.remove_prefix(std::min(end + 1, rest.size()));
-    const std::string_view name = nextField(line);
-    const std::string_view path = nextField(line);
-    if (!path.empty() && name == theme) return std::string(path);
+  for (const std::string& line : SplitString(list, '\n')) {
+    const std::string entry = Trim(line);
+    const size_t gap = entry.find_first_of(" \t");
+    if (gap == std::string::npos || entry.compare(0, gap, theme) != 0) continue;
+    const std::string path = TrimLeft(std::string_view(entry).substr(gap));
+    return path.substr(0, path.find_first_of(" \t"));
   }
   return {};
 }
