@@ -80,6 +80,16 @@ IZelOwnerForm* FindOwnerForm(const TComponent* component) {
   return nullptr;
 }
 
+TZelFormPin::TZelFormPin(TComponent* component) : FForm(nullptr) {
+  if (IZelCoreNotify* notify = component ? component->CoreNotify() : nullptr) FForm = notify->AsOwnerForm();
+  if (!FForm) FForm = FindOwnerForm(component);
+  if (FForm) FForm->HandlerStarted();
+}
+
+TZelFormPin::~TZelFormPin() {
+  if (FForm) FForm->HandlerEnded();
+}
+
 void FreeComponent(TComponent* component) {
   if (!component) return;
   if (TComponent* owner = component->Owner()) {
@@ -182,7 +192,7 @@ void TZelDraggable::SetEnabled(bool value) {
 // ================================================================================= TZelEventScope
 
 TZelEventScope::TZelEventScope(TComponent* control, TExtObject* object, const std::string& eventName)
-    : Control(control), Object(object), EventName(eventName), FOuter(tCurrentEvent) {
+    : Control(control), Object(object), EventName(eventName), FPin(control), FOuter(tCurrentEvent) {
   tCurrentEvent = this;
 }
 

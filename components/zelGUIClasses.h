@@ -22,6 +22,7 @@
 #include "components/zelGUIBaseClasses.h"
 #include "components/zelGUIJSForward.h"
 #include "components/zelGUIMask.h"
+#include "components/zelGUIOwnerForm.h"
 #include "components/zelGUITypes.h"
 #include "jsmodel/Ext.h"
 #include "jsmodel/ZelJSHelper.h"
@@ -488,7 +489,8 @@ T& NewComponent(TComponent& owner, A&&... args) {
 void FreeComponent(TComponent* component);
 
 // Records the event being handled on this thread: the control, its client object and the event
-// name. Scopes nest (an event handled inside a handler).
+// name, and pins the control's form while it runs. Scopes nest (an event handled inside a
+// handler).
 class TZelEventScope {
  public:
   TZelEventScope(TComponent* control, TExtObject* object, const std::string& eventName);
@@ -503,6 +505,7 @@ class TZelEventScope {
   bool Handled = false;  // set by whoever handled the event already (the rest of the dispatch stops)
 
  private:
+  TZelFormPin FPin;
   TZelEventScope* FOuter;
 };
 

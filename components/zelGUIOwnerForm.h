@@ -26,6 +26,9 @@ class IZelOwnerForm {
   // A control hands the form a modal result (a button with one, after its OnClick); a form whose
   // window is shown closes on a non-zero value. Forms without windows ignore it.
   virtual void SetModalResult(int) {}
+  // A handler of the form or of one of its controls starts or ends (see TZelFormPin).
+  virtual void HandlerStarted() {}
+  virtual void HandlerEnded() {}
 
  protected:
   ~IZelOwnerForm() = default;
@@ -33,5 +36,20 @@ class IZelOwnerForm {
 
 // The nearest owner of component (not component itself) that is a form, or nullptr.
 IZelOwnerForm* FindOwnerForm(const TComponent* component);
+
+// Keeps the form of a component whose event is being handled from being freed until the handler
+// has finished: a handler may wait in a blocking call while later events (a close of that very
+// form among them) are handled, and then go on using its form. Pins nest.
+class TZelFormPin {
+ public:
+  // component: the event's target; a form pins itself, anything else its owner form.
+  explicit TZelFormPin(TComponent* component);
+  ~TZelFormPin();
+  TZelFormPin(const TZelFormPin&) = delete;
+  TZelFormPin& operator=(const TZelFormPin&) = delete;
+
+ private:
+  IZelOwnerForm* FForm;
+};
 
 }  // namespace zel

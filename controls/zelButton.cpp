@@ -4,6 +4,7 @@
 #include "controls/zelImageList.h"
 #include "jsmodel/ExtBridgeUtils.h"
 #include "platform/components/ClassBuilder.h"
+#include "platform/core/Abort.h"
 #include "platform/core/StrUtils.h"
 
 namespace zel {
@@ -182,6 +183,10 @@ void TZelBaseButton::EvButtonClick(TExtObject*, const std::string&, TZelStrings*
   };
   try {
     DoClick();
+  } catch (const ESessionEnded&) {
+    // The session is ending: no modal result closes a window (its OnClose would run).
+    if (!destroyed) FDestroyedFlag = outer;
+    throw;
   } catch (...) {
     handOver();
     throw;

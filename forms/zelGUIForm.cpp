@@ -220,6 +220,8 @@ void TZelBaseForm::RunHandler(const TNotifyEvent& handler) {
   if (!handler) return;
   try {
     handler(this);
+  } catch (const ESessionEnded&) {
+    throw;
   } catch (const EAbort&) {
   } catch (const std::exception& e) {
     ReportError(e);

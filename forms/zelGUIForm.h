@@ -135,6 +135,11 @@ class TZelBaseForm : public TZelCustomContainerPanel, public IZelOwnerForm {
   void DistributePostedValues(const std::string& text) override;
   void TabOrderChanged() override { MarkTabOrderDirty(); }
   const std::string& PostedValues() const { return FPostedValues; }
+  void HandlerStarted() override { ++FHandlersRunning; }
+  void HandlerEnded() override { --FHandlersRunning; }
+  // A handler of the form or of one of its controls is on the stack (maybe waiting in a blocking
+  // call): the form is not freed before it has finished.
+  bool HandlerRunning() const { return FHandlersRunning > 0; }
 
   // Runs an application handler: an exception goes to ReportError; the silent abort of a blocking
   // call that cannot wait ends the handler without a message.
@@ -195,6 +200,7 @@ class TZelBaseForm : public TZelCustomContainerPanel, public IZelOwnerForm {
   bool FCreationFailed = false;
   bool FLoading = false;
   std::string FPostedValues;
+  int FHandlersRunning = 0;
 };
 
 class TZelIntermForm : public TZelBaseForm {

@@ -210,6 +210,9 @@ void TZelBaseJSForm::Close() {
     if (FForm->OnClose) {
       try {
         FForm->OnClose(FForm, action);
+      } catch (const ESessionEnded&) {
+        FClosing = false;
+        throw;
       } catch (const EAbort&) {
       } catch (const std::exception& e) {
         FForm->ReportError(e);
@@ -228,7 +231,7 @@ void TZelBaseJSForm::Close() {
   FClosing = false;
   if (freeOnClose) {
     TZelGUIMainModule* module = FForm->MainModule();
-    if (module && IsAjaxRequest())
+    if (module && (IsAjaxRequest() || FForm->HandlerRunning()))
       module->ReleaseLater(*FForm);
     else
       FreeComponent(FForm);
@@ -465,6 +468,7 @@ void TZelBaseJSForm::AfterRender() {
 bool TZelBaseJSForm::CanHandleEvent(const std::string&) const { return true; }
 
 void TZelBaseJSForm::HandleAjaxEvent(TExtObject* object, const std::string& eventName) {
+  const TZelFormPin pin(FForm);  // answer callbacks run before the control's own event scope
   TExtThread* session = CurrentSession();
   TZelStrings params = TZelStrings::FromLines(session ? session->FParams : std::vector<std::string>{});
   if (SameText(eventName, "bclose")) {
@@ -500,6 +504,8 @@ void TZelBaseJSForm::BrowserClosed() {
   if (module && module->OnBrowserClose) {
     try {
       module->OnBrowserClose(module);
+    } catch (const ESessionEnded&) {
+      throw;
     } catch (const EAbort&) {
     } catch (const std::exception& e) {
       FForm->ReportError(e);

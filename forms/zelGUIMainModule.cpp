@@ -191,7 +191,9 @@ void TZelGUIMainModule::RenderPendingForms() {
 }
 
 // A closed form stays while the handler that called its blocking ShowModal runs (its modal level is
-// not above the worker's depth) or a blocking call of it is still on the worker's stack.
+// not above the worker's depth), a blocking call of it is still on the worker's stack, or a handler
+// of it or of its controls has not finished. A kept form whose free would end the session ends it
+// now: the session's end unwinds those handlers, and the form goes with the session.
 void TZelGUIMainModule::FreeReleasedObjects() {
   TExtThread* session = CurrentSession();
   const int depth = session ? SessionEventDepth(*session) : -1;
@@ -200,10 +202,13 @@ void TZelGUIMainModule::FreeReleasedObjects() {
   std::vector<TComponent*> kept;
   for (TComponent* component : released) {
     auto* form = dynamic_cast<TZelBaseForm*>(component);
-    if (form && (form->JSForm().ModalLevel() <= depth || form->JSForm().BlockingCallActive()))
+    if (form && (form->JSForm().ModalLevel() <= depth || form->JSForm().BlockingCallActive() ||
+                 form->HandlerRunning())) {
       kept.push_back(component);
-    else
+      if (form->HandlerRunning() && EndsSession(*form)) FTerminateRequested = true;
+    } else {
       FreeComponent(component);
+    }
   }
   for (TComponent* component : kept) ReleaseLater(*component);
 }
@@ -258,13 +263,16 @@ void TZelGUIMainModule::UnregisterFormInstance(TZelBaseForm& form) {
   if (loginForm_ == &form) loginForm_ = nullptr;
   if (!listed) return;
   const int flags = form.WindowFlags();
+  if (flags & (zwfMainForm | zwfLoginForm | zwfFirstWindow)) FTerminateRequested = EndsSession(form);
+}
+
+bool TZelGUIMainModule::EndsSession(const TZelBaseForm& form) const {
+  const int flags = form.WindowFlags();
   const bool main = flags & zwfMainForm, login = flags & zwfLoginForm, first = flags & zwfFirstWindow;
-  if (main && first)
-    FTerminateRequested = true;
-  else if (login || first)
-    FTerminateRequested = form.ModalResult() != mrOk;
-  else if (main)
-    FTerminateRequested = form.ModalResult() == mrCancel;
+  if (main && first) return true;
+  if (login || first) return form.ModalResult() != mrOk;
+  if (main) return form.ModalResult() == mrCancel;
+  return false;
 }
 
 int TZelGUIMainModule::TakeWindowStackBase() {

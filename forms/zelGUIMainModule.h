@@ -131,6 +131,8 @@ class TZelGUIMainModule : public TComponent, public IZelMainModule {
   // Called while a form is destroyed: leaves the list, and the closing of the main or login form
   // decides whether the session ends (TerminateRequested).
   void UnregisterFormInstance(TZelBaseForm& form);
+  // Whether freeing the form, closed as it is now, ends the session (the main or login form).
+  bool EndsSession(const TZelBaseForm& form) const;
   const std::vector<TZelBaseForm*>& FormInstances() const { return forms_; }
   TZelBaseForm* MainFormInstance() const { return mainForm_; }
   TZelBaseForm* LoginFormInstance() const { return loginForm_; }

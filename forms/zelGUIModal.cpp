@@ -62,7 +62,13 @@ int TZelBaseJSForm::ShowModal() {
   while (FModalResult == mrNone && FModalLoopRunning) {
     try {
       WaitStep(synchronous);
+    } catch (const ESessionEnded&) {
+      // The session is going: its forms with it. The caller must not go on.
+      FModalLevel = kNoModalLevel;
+      FModalLoopRunning = false;
+      throw;
     } catch (const EAbort&) {
+      // Nothing can wait here: the window stays open and the caller goes on with 0.
       FModalLevel = kNoModalLevel;
       break;
     }

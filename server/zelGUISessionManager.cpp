@@ -28,6 +28,9 @@ constexpr size_t kManagerStackBytes = 256 * 1024;
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// The worker whose thread this is (nullptr on other threads).
+thread_local const TZelSessionWorkerThread* tCurrentWorker = nullptr;
+
 // Bytes from the kernel's secure random source.
 void SecureRandomBytes(unsigned char* buffer, size_t count) {
   size_t done = 0;
@@ -326,6 +329,7 @@ void TZelSessionWorkerThread::Unbind() {
 
 void TZelSessionWorkerThread::Execute() {
   FThreadId = std::this_thread::get_id();
+  tCurrentWorker = this;
   FWake.WaitFor();
   while (!FTerminated.load()) {
     ++FRunCounter;
@@ -356,7 +360,7 @@ void TZelSessionWorkerThread::Execute() {
 }
 
 bool TZelSessionWorkerThread::ProcessNextEvent() {
-  if (FTerminated.load() || !FAttached.load()) throw EAbort();
+  if (FTerminated.load() || !FAttached.load()) throw ESessionEnded();
   std::optional<TZelSessionEvent> event;
   {
     std::lock_guard lock(FQueueLock);
@@ -661,6 +665,8 @@ void TZelSingleWorkerPool::ReleaseWorker(TZelSessionWorkerThread& worker) {
 bool WaitForSessionEvent(TIdExtSession& session, bool synchronousOperations) {
   if (!synchronousOperations) return false;
   TZelSessionWorkerThread* worker = session.FWorkerThread;
+  // A handler on a worker that no longer serves this session: its session ended under it.
+  if (tCurrentWorker && tCurrentWorker != worker) throw ESessionEnded();
   if (!session.FIsAjax || !worker || !worker->IsCurrentThread()) throw EAbort();
   while (!worker->ProcessNextEvent()) {
   }

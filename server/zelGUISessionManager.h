@@ -146,7 +146,7 @@ class TZelSessionWorkerThread {
   void QueueEvent(TExtObject* target, const std::string& eventText);
   // Worker: processes the next queued event of the attached session (true), or, with none queued,
   // lets the waiting request thread answer and sleeps until the next event is queued (false).
-  // Raises EAbort when the worker was terminated or detached from its session.
+  // Raises ESessionEnded when the worker was terminated or detached from its session.
   bool ProcessNextEvent();
 
   int EventDepth() const { return FEventDepth.load(); }
@@ -268,10 +268,11 @@ class TZelSingleWorkerPool : public IZelWorkerPool {
 };
 
 // The wait step of blocking calls: processes the session's events on its worker until one has been
-// processed (true). False at once when synchronous operations are off. Raises EAbort when the
-// request being served is not an Ajax request, the session has no worker, or the caller is not
-// that worker (code run while a response is assembled on the request thread must never sleep on
-// the worker's behalf: the response would never be sent).
+// processed (true). False at once when synchronous operations are off. Raises ESessionEnded when
+// the calling worker was detached from the session or terminated (the session ended: the handler
+// must unwind); EAbort when the request being served is not an Ajax request, the session has no
+// worker, or the caller is not that worker (code run while a response is assembled on the request
+// thread must never sleep on the worker's behalf: the response would never be sent).
 bool WaitForSessionEvent(TIdExtSession& session, bool synchronousOperations);
 
 // The event depth of the session's worker (handlers running or waiting on it), -1 when no worker

@@ -11,4 +11,10 @@ class EAbort : public std::exception {
   const char* what() const noexcept override { return "Operation aborted"; }
 };
 
+// The silent abort of a handler whose session ended while it waited (its worker was detached or
+// terminated). Its forms are about to be freed: the handler must unwind to the worker's top and
+// run no more application code, so framework code that swallows an EAbort lets this one pass, and
+// application code must not catch it (catch EAbort or std::exception only to rethrow).
+class ESessionEnded : public EAbort {};
+
 }  // namespace zel

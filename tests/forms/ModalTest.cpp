@@ -9,6 +9,7 @@
 
 #include "controls/zelButton.h"
 #include "controls/zelEdit.h"
+#include "controls/zelFileUpload.h"
 #include "controls/zelStandardControls.h"
 #include "forms/zelGUIMainModule.h"
 #include "forms/zelGUITestKit.h"
@@ -357,18 +358,80 @@ TEST_F(ModalTest, AWaitingHandlerIsUnwoundSilentlyWhenTheSessionEnds) {
   struct TUnwind {
     ~TUnwind() { gLog += "unwound;"; }
   };
+  // A handler waiting in a modal form, and one waiting in a question inside that wait: neither goes
+  // on once its session has ended.
   TMain::GoClick = [](TMain& f) {
     TUnwind unwind;
-    gLog += "modal:" + Str(FormOf<TForm1>(f).ShowModal()) + ";";  // the abort ends it with 0
-    f.ShowMessage("never answered");                               // and the next call unwinds
-    gLog += "never;";
+    gLog += "modal:" + Str(FormOf<TForm1>(f).ShowModal()) + ";";
+  };
+  TForm1::GoClick = [](TForm1& f) {
+    TUnwind unwind;
+    gLog += "asked:" + Str(f.MessageDlg("Sure?", dlgConfirmation, btnYes | btnNo)) + ";";
   };
   {
     TZelTestSession s(TMain::ClassNameOf(), Module(true));
     s.Fire("Go", "click");
+    s.Press("Go");
     EXPECT_TRUE(s.HandlerWaiting());
   }
-  EXPECT_EQ(gLog, "modal:0;unwound;");
+  EXPECT_EQ(gLog, "unwound;unwound;");
+}
+
+TEST_F(ModalTest, AMainFormClosedWhileItsHandlerWaitsEndsTheSessionAndTheHandlerNeverGoesOn) {
+  // The browser closes the main window (a forged "beforeclose": the modal window covers it) while
+  // the main form's handler waits in ShowModal; the handler would go on using its form.
+  TMain::GoClick = [](TMain& f) {
+    FormOf<TForm1>(f).ShowModal();
+    gLog += "went-on:" + f.Edit1->Text() + ";";
+  };
+  {
+    TZelTestSession s(TMain::ClassNameOf(), Module(true));
+    s.Fire("Go", "click");
+    TZelBaseForm* main = s.MainForm();
+    s.CloseTool(*main);
+    EXPECT_EQ(s.MainForm(), main);  // still there while its handler waits
+    EXPECT_TRUE(s.MainModule().TerminateRequested());
+    EXPECT_TRUE(s.HandlerWaiting());
+  }
+  EXPECT_EQ(gLog, "");
+}
+
+TEST_F(ModalTest, AMainFormClosedWhileItsUploadDialogWaitsEndsTheSessionAndExecuteNeverReturns) {
+  TMain::GoClick = [](TMain& f) {
+    auto& upload = NewComponent<TZelFileUpload>(f);
+    gLog += "executed:" + Str(upload.Execute()) + ";" + f.Name() + ";";
+  };
+  {
+    TZelTestSession s(TMain::ClassNameOf(), Module(true));
+    s.Fire("Go", "click");
+    ASSERT_NE(s.TopWindow(), s.MainForm());  // the upload dialog
+    s.CloseTool(*s.MainForm());
+    EXPECT_NE(s.MainForm(), nullptr);
+    EXPECT_TRUE(s.MainModule().TerminateRequested());
+  }
+  EXPECT_EQ(gLog, "");
+}
+
+TEST_F(ModalTest, AFormClosedByItsOwnModalDialogStaysUntilItsHandlerHasFinished) {
+  // Probe1 is shown without a wait; its Go opens Probe2 modally, whose Go closes Probe1. Probe1's
+  // handler resumes when Probe2 closes and still uses Probe1.
+  TMain::GoClick = [](TMain& f) { FormOf<TForm1>(f).Show(); };
+  TForm1::GoClick = [](TForm1& f) {
+    gLog += "dialog:" + Str(FormOf<TForm2>(f).ShowModal()) + ";";
+    gLog += f.Name() + ":" + f.Edit1->Text() + ";";
+  };
+  TForm2::GoClick = [](TForm2& f) { FormOf<TForm1>(f).Close(); };
+  TZelTestSession s(TMain::ClassNameOf(), Module(true));
+  s.Fire("Go", "click");
+  TZelBaseForm& opener = FormOf<TForm1>(*s.MainForm());
+  s.Fire(*dynamic_cast<TZelControl*>(opener.FindComponent("Go")), "click");
+  s.Press("Go");  // Probe2 closes its opener
+  EXPECT_TRUE(Exists<TForm1>(s));
+  EXPECT_FALSE(s.MainModule().TerminateRequested());
+  s.Press("OK");
+  EXPECT_EQ(gLog, "dialog:1;Probe1:Edit1;");
+  EXPECT_FALSE(Exists<TForm1>(s));
+  EXPECT_FALSE(s.HandlerWaiting());
 }
 
 TEST_F(ModalTest, WithSynchronousOperationsOffDialogsReturnZeroAndOnlyCallbacksGetTheAnswer) {
