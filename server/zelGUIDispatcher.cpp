@@ -245,10 +245,21 @@ void TZelGUIDispatcher::CommandGet(TIdContext& context, TIdHTTPRequestInfo& requ
     return;
   }
   RecycleKeepAlive(context, response);
-  if (module_.IsTrustedProxy(request.RemoteIP)) request.RemoteIP = ForwardedClient(request);
+  const bool forwarded = module_.IsTrustedProxy(request.RemoteIP);
+  if (forwarded) request.RemoteIP = ForwardedClient(request);
   if (request.Document == kHealthPath) {
     AnswerHealth(response);
     return;
+  }
+  // The HTTP server does not bound a trusted balancer's connections: each client it names is held
+  // here to MaxConnectionsPerIP requests in progress, as a direct client is to that many connections.
+  TZelClientRequests::TPlace place;
+  if (forwarded) {
+    place = clientRequests_.Enter(request.RemoteIP, module_.ServerLimits().MaxConnectionsPerIP());
+    if (!place) {
+      response.ResponseNo = 503;
+      return;
+    }
   }
 
   if (RunPreDispatchHooks(request, response)) return;

@@ -14,6 +14,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Events.h"
 #include "platform/http/HttpServer.h"
+#include "server/zelGUIClientRequests.h"
 
 namespace zel {
 
@@ -129,6 +130,7 @@ class TZelGUIDispatcher {
   std::vector<std::string> tlsFiles_;
   std::string realServerRoot_;
   std::atomic<int> inFlight_{0};
+  TZelClientRequests clientRequests_;  // requests in progress per client of a trusted balancer
   TFairSemaphore requestGate_;
 };
 

@@ -286,6 +286,9 @@ void TZelGUIServerModule::InitWebServer() {
     config.KeepAlive = keepAliveInForce_;
     config.TcpKeepAliveMs = HTTPServerOptions().MaxAliveSecs() * 1000;
     config.MaxConnectionsPerIP = ServerLimits().MaxConnectionsPerIP();
+    // A trusted balancer bounds its connections itself (maxconn); its clients are held to
+    // MaxConnectionsPerIP by the dispatcher.
+    config.UnboundedPeers = trustedProxies_;
     // The keep-alive pool bound holds with a keep-alive period, as the recycling of connections
     // does: idle connections beyond MaxPoolSize are closed, busy ones keep serving.
     if (keepAliveInForce_ && HTTPServerOptions().MaxAliveSecs() > 0)

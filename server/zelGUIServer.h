@@ -65,6 +65,8 @@ class TZelGUIServerModule : public TZelGUIServerSettings {
   std::string CommandLineParam(const std::string& name) const;
   // /trustedproxy=<address>[,<address>...]: peers (a load balancer) whose X-Forwarded-For names
   // the client. Without it every request's client is its TCP peer, as a forged header is ignored.
+  // Their connections are not held to MaxConnections and MaxConnectionsPerIP (the balancer bounds
+  // them); each client they name is held to MaxConnectionsPerIP requests in progress instead.
   bool IsTrustedProxy(const std::string& address) const;
 
   // --- Folders (all end with "/")

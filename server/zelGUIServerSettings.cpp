@@ -143,7 +143,7 @@ const TClassInfo& TZelGUIServerLimits::StaticClassInfo() {
       .Integer("MaxConnectionsPerIP", &T::MaxConnectionsPerIP, &T::SetMaxConnectionsPerIP, 100)
       .Integer("MaxGDIObjects", &T::MaxGDIObjects, &T::SetMaxGDIObjects, 10000)
       .Enum("SessionRestrict", &T::SessionRestrict, &T::SetSessionRestrict, srNone, {"srNone", "srOnePerIP", "srOnePerPC"})
-      .Integer("MaxSessionsPerIP", &T::MaxSessionsPerIP, &T::SetMaxSessionsPerIP, 50)
+      .Integer("MaxSessionsPerIP", &T::MaxSessionsPerIP, &T::SetMaxSessionsPerIP, T::kDefaultMaxSessionsPerIP)
       .Integer("NewSessionTimeout", &T::NewSessionTimeout, &T::SetNewSessionTimeout, 60000)
       .Int64("MaxUploadSize", &T::MaxUploadSize, &T::SetMaxUploadSize, int64_t(4) << 30)
       .Build();

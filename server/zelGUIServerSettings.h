@@ -258,7 +258,10 @@ class TZelGUIServerLimits : public TPersistent {
   void SetMaxGDIObjects(int v) { maxGDIObjects_ = v; }
   TZelSessionRestrict SessionRestrict() const { return sessionRestrict_; }
   void SetSessionRestrict(TZelSessionRestrict v) { sessionRestrict_ = v; }
-  // Sessions one client address may hold at once; 0 or less = no limit.
+  // Sessions one client address may hold at once; 0 or less = no limit. The default lets a few
+  // people behind one address work in several windows each, yet makes filling MaxSessions (250)
+  // take 25 addresses; an operator whose users share one address (a company's NAT) raises it.
+  static constexpr int kDefaultMaxSessionsPerIP = 10;
   int MaxSessionsPerIP() const { return maxSessionsPerIP_; }
   void SetMaxSessionsPerIP(int v) { maxSessionsPerIP_ = v; }
   // Time-out (ms) of a session whose browser never came back after its first page; 0 or less:
@@ -275,7 +278,7 @@ class TZelGUIServerLimits : public TPersistent {
   int threadPoolSize_ = 250, maxSessions_ = 250, maxRequests_ = 50, maxConnections_ = 500, maxGDIObjects_ = 10000;
   int maxConnectionsPerIP_ = 100;
   TZelSessionRestrict sessionRestrict_ = srNone;
-  int maxSessionsPerIP_ = 50, newSessionTimeout_ = 60000;
+  int maxSessionsPerIP_ = kDefaultMaxSessionsPerIP, newSessionTimeout_ = 60000;
 };
 
 // One extra listening address of the Bindings collection.

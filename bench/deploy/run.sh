@@ -34,7 +34,9 @@ start_node() {
 start_node n1; p1=$port
 start_node n2; p2=$port
 hp=$(node -e 'const s=require("net").createServer().listen(0,"127.0.0.1",()=>{console.log(s.address().port);s.close()})')
+# The load driver is one client: the per-client bounds of the frontend are left out.
 sed -e '/^global/,/^$/d' -e '/^\s*log global/d' -e "s/^\(\s*\)bind .*/\1bind 127.0.0.1:$hp/" \
+    -e '/sc_conn_cur(0)\|sc_http_req_rate(0)/d' \
     -e "s/127.0.0.1:8081/127.0.0.1:$p1/" -e "s/127.0.0.1:8082/127.0.0.1:$p2/" deploy/haproxy.cfg >"$tmp/haproxy.cfg"
 haproxy -db -f "$tmp/haproxy.cfg" >"$tmp/haproxy.out" 2>&1 &
 pids+=($!)

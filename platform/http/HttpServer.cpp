@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
@@ -188,7 +189,9 @@ void TIdHTTPServer::Impl::Admit(tcp::socket socket, const tcp::endpoint& remote,
   int& fromAddress = perAddress_[address];
   const bool tooMany = config.MaxConnections > 0 && static_cast<int>(open_.size()) >= config.MaxConnections;
   const bool tooManyFromAddress = config.MaxConnectionsPerIP > 0 && fromAddress >= config.MaxConnectionsPerIP;
-  if (tooMany || tooManyFromAddress) {
+  const bool bounded = std::find(config.UnboundedPeers.begin(), config.UnboundedPeers.end(), address) ==
+                       config.UnboundedPeers.end();
+  if (bounded && (tooMany || tooManyFromAddress)) {
     if (fromAddress == 0) perAddress_.erase(address);
     TurnAway(socket, tls, config.ServerSoftware);
     return;

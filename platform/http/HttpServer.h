@@ -48,6 +48,10 @@ struct THttpServerConfig {
   int MaxConnections = 500;          // further connections get 503 and are closed; 0: unlimited
   int MaxConnectionsPerIP = 0;       // open connections from one client address, further ones get 503
                                      // and are closed; 0: unlimited
+  // Peers (a load balancer) whose connections count among the open ones but are never turned away
+  // by the two bounds above: the balancer bounds its own, and its health check must get through
+  // however many connections its clients hold.
+  std::vector<std::string> UnboundedPeers;
   bool KeepAlive = true;             // false: every response closes its connection
   // The keep-alive pool: while more than MaxPoolSize connections are open, a connection that has
   // served a request and has then waited PoolIdleMs for the next one is closed (never more than

@@ -3,6 +3,7 @@
 // free loopback port, and the event requests of the test application spoken over plain HTTP.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs/promises';
+import http from 'node:http';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -76,17 +77,38 @@ export async function startBalancer(nodes) {
   throw new Error(`HAProxy did not come up:\n${output}`);
 }
 
-// A session of the test application created through url: its ID, its node (the ID's tag), the
-// node's URL segment and the object name of its "Hello" button.
-export async function newSession(url) {
-  const response = await fetch(url);
-  const page = await response.text();
-  if (response.status !== 200) throw new Error(`first page: HTTP ${response.status}: ${page}`);
+// Keep-alive connections of one client address (a loopback address: 127.0.0.1 to 127.255.255.254).
+const agents = new Map();
+function agentOf(from) {
+  if (!agents.has(from)) agents.set(from, new http.Agent({ keepAlive: true, localAddress: from }));
+  return agents.get(from);
+}
+
+// One request from the client address from; resolves to { status, text }.
+export function request(url, { from = '127.0.0.1', method = 'GET', headers = {}, body = '' } = {}) {
+  return new Promise((resolve, reject) => {
+    const req = http.request(url, { method, headers, agent: agentOf(from), localAddress: from }, (res) => {
+      let text = '';
+      res.setEncoding('utf8');
+      res.on('data', (d) => { text += d; });
+      res.on('end', () => resolve({ status: res.statusCode, text }));
+      res.on('error', reject);
+    });
+    req.on('error', reject);
+    req.end(body);
+  });
+}
+
+// A session of the test application created through url by the client at address from: its ID,
+// its node (the ID's tag), the node's URL segment and the object name of its "Hello" button.
+export async function newSession(url, from = '127.0.0.1') {
+  const { status, text: page } = await request(url, { from });
+  if (status !== 200) throw new Error(`first page: HTTP ${status}: ${page}`);
   const id = /_S_ID="_S_ID=([^"]+)"/.exec(page)?.[1];
   const base = /zelVars\._baseURL="([^"]+)"/.exec(page)?.[1];
   const hello = /Obj=(\w+)&Evt=click/.exec(page)?.[1];
   if (!id || !base || !hello) throw new Error(`first page without ID, base URL or button:\n${page.slice(0, 2000)}`);
-  return { id, node: id.split('-')[0], base, hello, seq: 0, runs: 0 };
+  return { id, node: id.split('-')[0], base, hello, from, seq: 0, runs: 0 };
 }
 
 // Posts a click on the session's "Hello" button to target (default: the session's own URL), as
@@ -95,13 +117,38 @@ export async function postHello(url, session, target = null) {
   const body = new URLSearchParams({
     Ajax: '1', IsEvent: '1', Obj: session.hello, Evt: 'click', _S_ID: session.id,
     _seq_: session.seq.toString(16).toUpperCase(),
-  });
-  const response = await fetch(new URL(target ?? `${session.base}HandleEvent`, url), {
+  }).toString();
+  const response = await request(new URL(target ?? `${session.base}HandleEvent`, url), {
+    from: session.from,
     method: 'POST',
     headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
     body,
   });
-  const text = await response.text();
   if (response.status === 200) session.seq++;
-  return { status: response.status, text };
+  return response;
+}
+
+// count requests to path from the client address from that never finish: each sends its head and
+// the first bytes of a long body, then nothing. closed() tells how many connections the other
+// side has closed meanwhile; end() closes the rest.
+export async function holdSlowRequests(url, path, count, from) {
+  const { hostname, port } = new URL(url);
+  const head = `POST ${path} HTTP/1.1\r\nHost: ${hostname}:${port}\r\n` +
+    'Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 100000\r\n\r\nAjax=1&';
+  let closed = 0;
+  const sockets = await Promise.all(Array.from({ length: count }, () => new Promise((resolve) => {
+    const socket = net.connect({ host: hostname, port: Number(port), localAddress: from }, () => {
+      socket.write(head);
+      resolve(socket);
+    });
+    socket.on('error', () => {});
+    socket.on('close', () => {
+      closed++;
+      resolve(socket);
+    });
+  })));
+  return {
+    closed: () => closed,
+    end: () => { for (const socket of sockets) socket.destroy(); },
+  };
 }

@@ -1,14 +1,18 @@
 // Two server processes with different node tags behind HAProxy with the shipped configuration:
 // sessions spread over both nodes, every event reaches the node that owns its session (a real
-// Chromium session among them), a stopped node's sessions are told they are gone while the other
-// node's sessions carry on, and no request reaches a session of a node its request line does not name.
+// Chromium session among them), clients holding many slow requests take no node out, a stopped
+// node's sessions are told they are gone while the other node's sessions carry on, and no request
+// reaches a session of a node its request line does not name.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { startServer, launchBrowser, openPage } from '../browser/harness.mjs';
 import { clickButton, expectMessage } from '../browser/session_app.mjs';
-import { startBalancer, newSession, postHello } from './balancer.mjs';
+import { startBalancer, newSession, postHello, request, holdSlowRequests } from './balancer.mjs';
 
 const SESSIONS = 50;
+// The sessions' clients: ten loopback addresses, five sessions each (within MaxSessionsPerIP).
+const clientAddress = (i) => `127.0.0.${11 + (i % 10)}`;
 
 let nodes = {};  // tag -> TestServer
 let balancer;
@@ -45,7 +49,7 @@ function countByNode(list) {
 
 test('sessions land on both nodes and every event reaches the node that owns it', async () => {
   for (let i = 0; i < SESSIONS; i += 10)
-    sessions.push(...await Promise.all(Array.from({ length: 10 }, () => newSession(balancer.url))));
+    sessions.push(...await Promise.all(Array.from({ length: 10 }, (_, k) => newSession(balancer.url, clientAddress(i + k)))));
   const counts = countByNode(sessions);
   assert.deepEqual(Object.keys(counts).sort(), ['n1', 'n2'], JSON.stringify(counts));
   for (const s of sessions) assert.equal(s.base, `/~${s.node}/`);
@@ -83,6 +87,31 @@ test('sessions land on both nodes and every event reaches the node that owns it'
     const served = new Set([...(await server.log()).matchAll(/Hello #\d+ in session (\S+)/g)].map((m) => m[1]));
     const own = sessions.filter((s) => s.node === tag).map((s) => s.id);
     assert.deepEqual([...served].sort(), own.sort(), `log of ${tag}`);
+  }
+});
+
+test('clients holding many slow requests take no node out and keep no other client waiting', async () => {
+  const node = sessions[0].node;
+  const others = sessions.filter((s) => s.node === node && !s.page);
+  // Requests that never finish, all for the node's sessions: from one client more than the
+  // balancer lets it open, and with a second client more than the node's MaxConnectionsPerIP.
+  const path = `/~${node}/HandleEvent`;
+  const attack = await holdSlowRequests(balancer.url, path, 150, '127.0.0.2');
+  const second = await holdSlowRequests(balancer.url, path, 60, '127.0.0.4');
+  try {
+    await sleep(2500);  // several check intervals
+    assert.doesNotMatch(balancer.output(), new RegExp(`zelgui_nodes/${node} is DOWN`), balancer.output());
+    assert.equal((await request(`http://127.0.0.1:${nodes[node].port}/health`)).status, 200);
+    const started = Date.now();
+    for (const r of await helloEverywhere(others)) assert.equal(r.status, 200, r.text);
+    await newSession(balancer.url, '127.0.0.3');  // a new client's first page (throws unless 200)
+    // Not held in HAProxy's queue (its time-out, 5 s, ends in 503).
+    assert.ok(Date.now() - started < 4000, `the other clients waited ${Date.now() - started} ms`);
+    // The balancer turned away the client's connections beyond its bound.
+    assert.ok(attack.closed() >= 150 - 60, `${attack.closed()} of the client's connections closed`);
+  } finally {
+    attack.end();
+    second.end();
   }
 });
 

@@ -57,7 +57,7 @@ TEST(ServerSettings, Defaults) {
   EXPECT_EQ(s.SSL().SSLOptions().KeyFile(), "key.pem");
   EXPECT_EQ(s.ServerLimits().MaxSessions(), 250);
   EXPECT_EQ(s.ServerLimits().MaxGDIObjects(), 10000);
-  EXPECT_EQ(s.ServerLimits().MaxSessionsPerIP(), 50);
+  EXPECT_EQ(s.ServerLimits().MaxSessionsPerIP(), 10);
   EXPECT_EQ(s.ServerLimits().NewSessionTimeout(), 60000);
   EXPECT_EQ(s.ServerLimits().MaxConnectionsPerIP(), 100);
   EXPECT_EQ(s.ServerLogger().Options(), (TZelLoggerOptions{logIndyExceptions, logSessionExceptions}));
@@ -165,6 +165,7 @@ TEST(ServerSettings, StoredValuesAndBindingsRoundTrip) {
       Port = 9001
     end>
   ServerLimits.MaxSessions = 100
+  ServerLimits.MaxSessionsPerIP = 50
   SSL.SSLPort = 8443
   Options = [soAutoPlatformSwitch, soAllowSessionRecording]
   ConnectionFailureRecovery.ShowMaskAfterErrorCount = -1
@@ -183,6 +184,9 @@ end
   EXPECT_EQ(written.find("ZelGUIVersion"), std::string::npos);
   EXPECT_EQ(written.find("ExtRoot"), std::string::npos);
   EXPECT_NE(written.find("ServerLimits.MaxSessions = 100"), std::string::npos);
+  // A stored value wins over the default, and one that differs from it is written again.
+  EXPECT_EQ(s.ServerLimits().MaxSessionsPerIP(), 50);
+  EXPECT_NE(written.find("ServerLimits.MaxSessionsPerIP = 50"), std::string::npos);
   TZelGUIServerSettings again;
   LoadFromDescription(again, written);
   EXPECT_EQ(WriteDescription(again), written);

@@ -6,8 +6,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/components/Reader.h"
 #include "server/zelGUIServerStats.h"
@@ -188,6 +190,75 @@ TEST_F(NodeTagTest, ForwardedClientAddressIsTakenOnlyFromATrustedProxy) {
     }
     module_.reset();
   }
+}
+
+// Behind a balancer every connection comes from it. The connection bounds do not turn the balancer
+// away (its health check gets through however many connections its clients hold); each client it
+// names is held to MaxConnectionsPerIP requests in progress instead. Other peers keep both bounds.
+TEST_F(NodeTagTest, ClientsOfATrustedProxyAreHeldToTheConnectionBoundEachOnItsOwn) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int holding = 0;
+  bool release = false;
+  module_ = std::make_unique<TTestServerModule>(
+      root_, Description("  Port = 0\n  ServerLimits.MaxConnections = 2\n  ServerLimits.MaxConnectionsPerIP = 2\n"));
+  // "/hold" stays in progress until released.
+  module_->OnHTTPCommand = [&](http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response, bool& handled) {
+    if (request.Document != "/hold") return;
+    std::unique_lock lock(mutex);
+    ++holding;
+    changed.notify_all();
+    changed.wait(lock, [&] { return release; });
+    response.ContentText = "held";
+    handled = true;
+  };
+  module_->Start({"/trustedproxy=127.0.0.1"});
+  module_->SetSessionClass([] { return std::make_unique<TTagSession>(); });
+  port_ = module_->ListeningPort();
+
+  // Client 10.0.0.1 (through the balancer at 127.0.0.1) holds two requests: the node's two
+  // connections and the client's two places.
+  std::vector<std::thread> held;
+  for (int i = 0; i < 2; ++i)
+    held.emplace_back([&] { HttpGet(port_, "/hold", {{"X-Forwarded-For", "10.0.0.1"}}); });
+  auto releaseHeld = [&] {
+    {
+      std::lock_guard lock(mutex);
+      release = true;
+    }
+    changed.notify_all();
+    for (auto& t : held)
+      if (t.joinable()) t.join();
+  };
+  struct Releaser {
+    std::function<void()> run;
+    ~Releaser() { run(); }
+  } releaser{releaseHeld};
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return holding == 2; }));
+  }
+
+  struct Case {
+    std::string from, forwarded, target;
+    int status;
+  } cases[] = {
+      {"127.0.0.1", "10.0.0.1", "/files/hello.txt", 503},  // the client's bound is reached
+      {"127.0.0.1", "10.0.0.2", "/files/hello.txt", 200},  // another client of the balancer
+      {"127.0.0.1", "10.0.0.2", "/", 200},                 // ... and its first page
+      {"127.0.0.1", "", "/health", 200},                   // the balancer's health check
+      {"127.0.0.2", "", "/health", 503},                   // a direct peer: MaxConnections is reached
+      {"127.0.0.2", "10.0.0.2", "/files/hello.txt", 503},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from + " for " + c.forwarded + " " + c.target);
+    TestHeaders headers;
+    if (!c.forwarded.empty()) headers.emplace_back("X-Forwarded-For", c.forwarded);
+    EXPECT_EQ(HttpRequestFrom(c.from, port_, "GET", c.target, headers).status, c.status);
+  }
+  // Finished requests give their places back.
+  releaseHeld();
+  EXPECT_EQ(HttpGet(port_, "/files/hello.txt", {{"X-Forwarded-For", "10.0.0.1"}}).status, 200);
 }
 
 TEST_F(NodeTagTest, BadTagsStopStartUp) {

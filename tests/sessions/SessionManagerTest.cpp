@@ -368,6 +368,24 @@ TEST_F(SessionManagerTest, SessionsPerAddressAreBoundedAndAPurgedOneMakesRoom) {
   EXPECT_EQ(HttpGet(port_, "/").status, 200);
 }
 
+// The sessions one address may hold: the default, and a stored value instead.
+TEST_F(SessionManagerTest, SessionsPerAddressDefaultAndStoredBound) {
+  const struct {
+    std::string lines;
+    int bound;
+  } cases[] = {{"", 10}, {"  ServerLimits.MaxSessionsPerIP = 50\n", 50}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    StartWith(c.lines);
+    for (int i = 0; i < c.bound; ++i) NewSession();
+    const TestResponse r = HttpGet(port_, "/");
+    EXPECT_EQ(r.status, 500);
+    EXPECT_EQ(r.body, "Server Limit Exceeded: Too Many Sessions Per IP Address.");
+    EXPECT_EQ(Manager().Sessions().Count(), c.bound);
+    module_.reset();
+  }
+}
+
 TEST_F(SessionManagerTest, SessionWhoseBrowserNeverCameBackExpiresAfterTheShortTimeout) {
   StartWith("  ServerLimits.NewSessionTimeout = 300\n");
   const std::string abandoned = NewSession();

@@ -18,8 +18,17 @@ using tcp = asio::ip::tcp;
 
 TestResponse HttpRequest(uint16_t port, const std::string& method, const std::string& target,
                          const TestHeaders& headers, const std::string& body) {
+  return HttpRequestFrom("", port, method, target, headers, body);
+}
+
+TestResponse HttpRequestFrom(const std::string& localAddress, uint16_t port, const std::string& method,
+                             const std::string& target, const TestHeaders& headers, const std::string& body) {
   asio::io_context io;
   tcp::socket socket(io);
+  if (!localAddress.empty()) {
+    socket.open(tcp::v4());
+    socket.bind(tcp::endpoint(asio::ip::make_address(localAddress), 0));
+  }
   socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
   bhttp::request<bhttp::string_body> request;
   request.method_string(method);

@@ -26,6 +26,9 @@ using TestHeaders = std::vector<std::pair<std::string, std::string>>;
 // Sends one request to 127.0.0.1:port and reads the answer (HEAD answers have no body).
 TestResponse HttpRequest(uint16_t port, const std::string& method, const std::string& target,
                          const TestHeaders& headers = {}, const std::string& body = {});
+// The same from another local address (127.0.0.2...: another client to the server).
+TestResponse HttpRequestFrom(const std::string& localAddress, uint16_t port, const std::string& method,
+                             const std::string& target, const TestHeaders& headers = {}, const std::string& body = {});
 inline TestResponse HttpGet(uint16_t port, const std::string& target, const TestHeaders& headers = {}) {
   return HttpRequest(port, "GET", target, headers);
 }
