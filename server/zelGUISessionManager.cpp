@@ -661,7 +661,9 @@ void TZelSingleWorkerPool::ReleaseWorker(TZelSessionWorkerThread& worker) {
 bool WaitForSessionEvent(TIdExtSession& session, bool synchronousOperations) {
   if (!synchronousOperations) return false;
   TZelSessionWorkerThread* worker = session.FWorkerThread;
-  if (!session.FIsAjax || !worker || !worker->IsCurrentThread()) throw EAbort();
+  // Whether a call may wait depends only on where it runs, never on the request being served: a
+  // wait serves the session's later requests one after another, whatever they are.
+  if (!worker || !worker->IsCurrentThread()) throw EAbort();
   while (!worker->ProcessNextEvent()) {
   }
   return true;
