@@ -88,7 +88,11 @@ void TZelBaseEdit::SetText(const std::string& value) {
   FValueChanged = true;
 }
 
-void TZelBaseEdit::ApplyPostedValue(int, const std::string& text) { StoreText(CasedText(text)); }
+// The browser's field keeps to MaxLength only while the user types: a posted text is cut here.
+void TZelBaseEdit::ApplyPostedValue(int, const std::string& text) {
+  const std::string cased = CasedText(text);
+  StoreText(FMaxLength > 0 ? std::string(Utf8Prefix(cased, static_cast<size_t>(FMaxLength))) : cased);
+}
 
 // Before its first render the field has no input element yet: the first render sends the type as
 // the configuration entry "inputType"; afterwards the input element's type is assigned.

@@ -14,7 +14,8 @@ enum TZelCharEOLEventType { ceKeyPress, ceKeyDown };
 
 // The input mask the client applies while the user types (the input-mask plug-in the page loads).
 // Mask letters: "9" a digit, "a" a letter, "*" a letter or digit; any other character is shown
-// as it is. MaskChar fills the places not typed yet.
+// as it is. MaskChar fills the places not typed yet. The mask is a typing aid only: the server
+// takes any posted text as it comes, so code that needs the format checks the text itself.
 class TZelInputMask : public TPersistent {
  public:
   static const TClassInfo& StaticClassInfo();
@@ -62,6 +63,9 @@ class TZelBaseEdit : public TZelFormControl {
   void SetPasswordChar(const std::string& value);
   TZelEditCharCase CharCase() const { return FCharCase; }
   void SetCharCase(TZelEditCharCase value);
+  // At most this many characters (0: no bound): the browser's field stops the user's typing there,
+  // and a posted text that is longer (whatever sent it) is cut to it on the server. Text set by
+  // server code is not cut.
   int MaxLength() const { return FMaxLength; }
   void SetMaxLength(int value);
   // When set, the key event of CharEOLEventType reaches the server only for this character.

@@ -79,8 +79,20 @@ const char* TZelMessageBox::KindIcon(TDialogKind kind) {
   }
 }
 
-void TZelMessageBox::SetMessage(const std::string& text, bool passwordPrefix) {
-  std::string prepared = ReplaceAll(ReplaceAll(ReplaceAll(text, "\r\n", "<br>"), "\r", "<br>"), "\n", "<br>");
+std::optional<int> TZelMessageBox::AnswerResult(std::string_view eventName, std::string_view buttonId) const {
+  if (!SameText(eventName, IsPrompt ? "promptcallback" : "callback")) return std::nullopt;
+  for (const TButtonTerm& button : kButtons) {
+    if (buttonId != button.Id) continue;
+    if (Buttons & button.Bit) return button.Result;
+    if (button.Bit == btnCancel) return mrNone;  // closed by its close tool or Escape
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+void TZelMessageBox::SetMessage(const TZelMessageText& text, bool passwordPrefix) {
+  const std::string markup = text.IsMarkup() ? text.Text() : HtmlEscape(text.Text());
+  std::string prepared = ReplaceAll(ReplaceAll(ReplaceAll(markup, "\r\n", "<br>"), "\r", "<br>"), "\n", "<br>");
   Async = prepared.starts_with("@@");
   if (Async) prepared.erase(0, 2);
   Password = passwordPrefix && prepared.starts_with("@*");
@@ -89,9 +101,10 @@ void TZelMessageBox::SetMessage(const std::string& text, bool passwordPrefix) {
 }
 
 std::string TZelMessageBox::MessageScript() const {
-  std::string js = "Ext.Msg.show({title:" + QuoteJS(Title) + ",msg:" + QuoteJS(Message) + ",buttons:Ext.MessageBox.OK";
+  std::string js = "Ext.Msg.show({title:" + QuoteJS(HtmlEscape(Title)) + ",msg:" + QuoteJS(Message) +
+                   ",buttons:Ext.MessageBox.OK";
   const std::string caption = StripAccelerators(kOkCaption);
-  if (!SameText(caption, "ok")) js += ",buttonText:{ok:" + QuoteJS(caption) + "}";
+  if (!SameText(caption, "ok")) js += ",buttonText:{ok:" + QuoteJS(HtmlEscape(caption)) + "}";
   if (WantsAnswer) js += ",fn:function(bid){" + AnswerCall(*this) + "}";
   return js + "});";
 }
@@ -102,11 +115,11 @@ std::string TZelMessageBox::DialogScript() const {
     if (!(Buttons & button.Bit)) continue;
     buttons += std::string(button.ExtTerm) + "+";
     const std::string caption = StripAccelerators(button.Caption);
-    if (!SameText(caption, button.Id)) captions += std::string(button.Id) + ":" + QuoteJS(caption) + ",";
+    if (!SameText(caption, button.Id)) captions += std::string(button.Id) + ":" + QuoteJS(HtmlEscape(caption)) + ",";
   }
   if (!buttons.empty()) buttons.pop_back();
   if (!captions.empty()) captions.pop_back();
-  std::string js = "var m=Ext.Msg.show({title:" + QuoteJS(Title) + ",msg:" + QuoteJS(Message);
+  std::string js = "var m=Ext.Msg.show({title:" + QuoteJS(HtmlEscape(Title)) + ",msg:" + QuoteJS(Message);
   if (!buttons.empty()) js += ",buttons:" + buttons;
   if (!captions.empty()) js += ",buttonText:{" + captions + "}";
   if (WantsAnswer) js += ",fn:function(bid,t){" + AnswerCall(*this) + "}";
@@ -123,7 +136,7 @@ std::string TZelMessageBox::DialogScript() const {
 // A blocking call renders the forms whose first show is pending before its box: their OnShow (which
 // may ask questions of its own) runs first, and the box's answer has a window to go to.
 
-TZelMessageBox TZelBaseJSForm::NewBox(const std::string& msg, bool passwordPrefix, bool wantsAnswer) const {
+TZelMessageBox TZelBaseJSForm::NewBox(const TZelMessageText& msg, bool passwordPrefix, bool wantsAnswer) const {
   TZelMessageBox box;
   box.SetMessage(msg, passwordPrefix);
   box.WindowName = JSNameOf(Window());
@@ -143,7 +156,7 @@ void TZelBaseJSForm::StoreDialogCallbacks(TZelDialogCallBack method, TZelDialogC
   FCallbacks.DialogClosure = std::move(closure);
 }
 
-void TZelBaseJSForm::ShowMessage(const std::string& msg, TZelDialogCallBack method, TZelDialogCallBackAnonProc closure) {
+void TZelBaseJSForm::ShowMessage(const TZelMessageText& msg, TZelDialogCallBack method, TZelDialogCallBackAnonProc closure) {
   const bool sync = SynchronousOperations();
   const bool blocking = sync && !method && !closure;
   const bool wantsAnswer = blocking || method || closure;
@@ -155,7 +168,7 @@ void TZelBaseJSForm::ShowMessage(const std::string& msg, TZelDialogCallBack meth
   if (blocking) WaitForAnswer(sync);
 }
 
-int TZelBaseJSForm::MessageDlg(const std::string& msg, TDialogKind kind, TDialogButtons buttons,
+int TZelBaseJSForm::MessageDlg(const TZelMessageText& msg, TDialogKind kind, TDialogButtons buttons,
                                TZelDialogCallBack method, TZelDialogCallBackAnonProc closure) {
   const bool sync = SynchronousOperations();
   const bool blocking = sync && !method && !closure;
@@ -172,7 +185,7 @@ int TZelBaseJSForm::MessageDlg(const std::string& msg, TDialogKind kind, TDialog
   return FDialogResult;
 }
 
-int TZelBaseJSForm::Prompt(const std::string& msg, const std::string& defaultValue, TDialogKind kind,
+int TZelBaseJSForm::Prompt(const TZelMessageText& msg, const std::string& defaultValue, TDialogKind kind,
                            TDialogButtons buttons, std::string& value, bool multiLine) {
   const bool sync = SynchronousOperations();
   if (sync) RenderPendingForms();
@@ -190,7 +203,7 @@ int TZelBaseJSForm::Prompt(const std::string& msg, const std::string& defaultVal
   return FDialogResult;
 }
 
-void TZelBaseJSForm::Prompt(const std::string& msg, const std::string& defaultValue, TDialogKind kind,
+void TZelBaseJSForm::Prompt(const TZelMessageText& msg, const std::string& defaultValue, TDialogKind kind,
                             TDialogButtons buttons, TZelPromptCallBack method, TZelPromptCallBackAnonProc closure,
                             bool multiLine) {
   const bool wantsAnswer = method || closure;
@@ -209,10 +222,14 @@ void TZelBaseJSForm::Prompt(const std::string& msg, const std::string& defaultVa
 }
 
 // The answer of the box: every blocking dialog of this form ends with it; the callbacks waiting for
-// it run once.
-void TZelBaseJSForm::TakeDialogAnswer(const std::string& eventName, TZelStrings& params) {
+// it run once. An answer that names no button of the waiting box (or comes when none waits) is
+// ignored: the wait goes on and no callback runs.
+bool TZelBaseJSForm::TakeDialogAnswer(const std::string& eventName, TZelStrings& params) {
+  const std::optional<int> result =
+      FPendingBox ? FPendingBox->AnswerResult(eventName, params.Values("ButtonID")) : std::nullopt;
+  if (!result) return false;
   FDialogAnswered = true;
-  FDialogResult = DialogResultOfButton(params.Values("ButtonID"));
+  FDialogResult = *result;
   FPromptText = params.Values("text");
   FPendingBox.reset();
   if (SameText(eventName, "promptcallback")) {
@@ -230,6 +247,7 @@ void TZelBaseJSForm::TakeDialogAnswer(const std::string& eventName, TZelStrings&
     if (method) method(FForm, FDialogResult);
     if (closure) closure(FForm, FDialogResult);
   }
+  return true;
 }
 
 }  // namespace zel

@@ -150,16 +150,16 @@ void TZelBaseForm::ShowModal(TZelModalResultEvent callback) {
 
 int TZelBaseForm::ShowModal() { return FJSForm->ShowModal(); }
 
-void TZelBaseForm::ShowMessage(const std::string& msg, TZelDialogCallBack callback) {
+void TZelBaseForm::ShowMessage(const TZelMessageText& msg, TZelDialogCallBack callback) {
   FJSForm->ShowMessage(msg, std::move(callback));
 }
 
-int TZelBaseForm::MessageDlg(const std::string& msg, TDialogKind kind, TDialogButtons buttons,
+int TZelBaseForm::MessageDlg(const TZelMessageText& msg, TDialogKind kind, TDialogButtons buttons,
                              TZelDialogCallBack callback) {
   return FJSForm->MessageDlg(msg, kind, buttons, std::move(callback));
 }
 
-int TZelBaseForm::Prompt(const std::string& msg, const std::string& defaultValue, TDialogKind kind,
+int TZelBaseForm::Prompt(const TZelMessageText& msg, const std::string& defaultValue, TDialogKind kind,
                          TDialogButtons buttons, std::string& value, bool multiLine) {
   return FJSForm->Prompt(msg, defaultValue, kind, buttons, value, multiLine);
 }

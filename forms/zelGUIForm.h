@@ -57,11 +57,12 @@ class TZelBaseForm : public TZelCustomContainerPanel, public IZelOwnerForm {
   // TZelBaseJSForm::ShowModal).
   int ShowModal();
   // Dialogs (see TZelBaseJSForm): blocking without a callback when synchronous operations are on.
-  void ShowMessage(const std::string& msg, TZelDialogCallBack callback = {});
-  int MessageDlg(const std::string& msg, TDialogKind kind, TDialogButtons buttons, TZelDialogCallBack callback = {});
+  // msg is plain text (shown as written) unless it is TZelMessageText::Markup(html).
+  void ShowMessage(const TZelMessageText& msg, TZelDialogCallBack callback = {});
+  int MessageDlg(const TZelMessageText& msg, TDialogKind kind, TDialogButtons buttons, TZelDialogCallBack callback = {});
   // Blocking: the result, and the typed text in value; otherwise 0 and value unchanged. multiLine
   // shows a text area, whose line breaks come back in value.
-  int Prompt(const std::string& msg, const std::string& defaultValue, TDialogKind kind, TDialogButtons buttons,
+  int Prompt(const TZelMessageText& msg, const std::string& defaultValue, TDialogKind kind, TDialogButtons buttons,
              std::string& value, bool multiLine = false);
   void Hide();
   void Close();

@@ -492,7 +492,7 @@ void TZelBaseJSForm::HandleAjaxEvent(TExtObject* object, const std::string& even
   } else if (SameText(eventName, "cancel")) {
     FForm->RunHandler(FForm->OnCancel);
   } else if (SameText(eventName, "callback") || SameText(eventName, "promptcallback")) {
-    TakeDialogAnswer(eventName, params);
+    if (!TakeDialogAnswer(eventName, params)) return;
   }
   TZelContainer::HandleAjaxEvent(object, eventName);
 }

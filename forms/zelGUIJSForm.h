@@ -136,16 +136,18 @@ class TZelBaseJSForm : public TZelContainer {
 
   // --- Dialogs (zelGUIDialogs.cpp). A call blocks when synchronous operations are on and no
   // callback is given; with a callback it returns at once (0) and the callback gets the answer;
-  // with neither the box shows and its answer is not sent. Line breaks show as line breaks; "@@"
-  // at the start sends the answer asynchronously, then "@*" makes a prompt's field a password.
-  void ShowMessage(const std::string& msg, TZelDialogCallBack method = {}, TZelDialogCallBackAnonProc closure = {});
-  int MessageDlg(const std::string& msg, TDialogKind kind, TDialogButtons buttons, TZelDialogCallBack method = {},
+  // with neither the box shows and its answer is not sent. The message shows as plain text unless
+  // it is TZelMessageText::Markup(html); line breaks show as line breaks; "@@" at the start sends the
+  // answer asynchronously, then "@*" makes a prompt's field a password. Only an answer naming a
+  // button the box offers counts (TZelMessageBox::AnswerResult); any other is ignored.
+  void ShowMessage(const TZelMessageText& msg, TZelDialogCallBack method = {}, TZelDialogCallBackAnonProc closure = {});
+  int MessageDlg(const TZelMessageText& msg, TDialogKind kind, TDialogButtons buttons, TZelDialogCallBack method = {},
                  TZelDialogCallBackAnonProc closure = {});
   // The blocking prompt: the typed text goes into value when it returns; multiLine shows a text area.
-  int Prompt(const std::string& msg, const std::string& defaultValue, TDialogKind kind, TDialogButtons buttons,
+  int Prompt(const TZelMessageText& msg, const std::string& defaultValue, TDialogKind kind, TDialogButtons buttons,
              std::string& value, bool multiLine = false);
   // The prompt with callbacks (never blocks); multiLine shows a text area.
-  void Prompt(const std::string& msg, const std::string& defaultValue, TDialogKind kind, TDialogButtons buttons,
+  void Prompt(const TZelMessageText& msg, const std::string& defaultValue, TDialogKind kind, TDialogButtons buttons,
               TZelPromptCallBack method, TZelPromptCallBackAnonProc closure, bool multiLine);
   bool DialogAnswered() const { return FDialogAnswered; }
   int DialogResult() const { return FDialogResult; }
@@ -202,10 +204,11 @@ class TZelBaseJSForm : public TZelContainer {
   // One wait step of a blocking call (see WaitForSessionEvent).
   bool WaitStep(bool synchronous);
   void WaitForAnswer(bool synchronous);
-  TZelMessageBox NewBox(const std::string& msg, bool passwordPrefix, bool wantsAnswer) const;
+  TZelMessageBox NewBox(const TZelMessageText& msg, bool passwordPrefix, bool wantsAnswer) const;
   void EmitBox(const TZelMessageBox& box, bool dialog);
   void StoreDialogCallbacks(TZelDialogCallBack method, TZelDialogCallBackAnonProc closure);
-  void TakeDialogAnswer(const std::string& eventName, TZelStrings& params);
+  // False when the answer does not fit the waiting box (or none waits): it is ignored.
+  bool TakeDialogAnswer(const std::string& eventName, TZelStrings& params);
 
   TZelBaseForm* FForm = nullptr;
   int FWindowFlags = 0;

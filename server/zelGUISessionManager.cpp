@@ -667,7 +667,9 @@ bool WaitForSessionEvent(TIdExtSession& session, bool synchronousOperations) {
   TZelSessionWorkerThread* worker = session.FWorkerThread;
   // A handler on a worker that no longer serves this session: its session ended under it.
   if (tCurrentWorker && tCurrentWorker != worker) throw ESessionEnded();
-  if (!session.FIsAjax || !worker || !worker->IsCurrentThread()) throw EAbort();
+  // Whether a call may wait depends only on where it runs, never on the request being served: a
+  // wait serves the session's later requests one after another, whatever they are.
+  if (!worker || !worker->IsCurrentThread()) throw EAbort();
   while (!worker->ProcessNextEvent()) {
   }
   return true;

@@ -270,9 +270,9 @@ class TZelSingleWorkerPool : public IZelWorkerPool {
 // The wait step of blocking calls: processes the session's events on its worker until one has been
 // processed (true). False at once when synchronous operations are off. Raises ESessionEnded when
 // the calling worker was detached from the session or terminated (the session ended: the handler
-// must unwind); EAbort when the request being served is not an Ajax request, the session has no
-// worker, or the caller is not that worker (code run while a response is assembled on the request
-// thread must never sleep on the worker's behalf: the response would never be sent).
+// must unwind); EAbort when the session has no worker or the caller is not that worker (the first
+// page, and code run while a response is assembled on the request thread, must never sleep on the
+// worker's behalf: the response would never be sent).
 bool WaitForSessionEvent(TIdExtSession& session, bool synchronousOperations);
 
 // The event depth of the session's worker (handlers running or waiting on it), -1 when no worker

@@ -134,6 +134,7 @@ struct TEventRequest {
   bool Resent = false;  // "_f_" = "1": the client sends it again after a failed attempt
   bool Ajax = false;
   bool RePost = false;  // answered with the page that re-posts it, not with script
+  bool EventPath = false;  // sent to the session's event path ("HandleEvent")
   int64_t ArrivalTick = 0;
   std::string WaitDiagnostic;
   std::string FailedStatus, FailedStatusText, FailedTimedOut;
@@ -151,6 +152,8 @@ TEventRequest ReadEventRequest(const http::TIdHTTPRequestInfo& request, std::str
   r.Resent = value("_f_") == "1";
   r.Ajax = request.Header("X-Requested-With") == "XMLHttpRequest" || value("Ajax") == "1" || IsMultipart(request);
   r.RePost = request.UnparsedParams.find(kRePostMarker) != std::string::npos || value("__EXCB__") == "1";
+  r.EventPath = SameText(std::string_view(request.Document).substr(request.Document.starts_with('/') ? 1 : 0),
+                         "handleevent");
   r.ArrivalTick = TickMs();
   r.FailedStatus = ShortenText(value("_fs_"), kMaxEchoChars);
   r.FailedStatusText = ShortenText(value("_fst_"), kMaxEchoChars);
@@ -422,6 +425,13 @@ void TZelGUISession::HandleRequest(http::TIdHTTPRequestInfo& request, http::TIdH
     return;
   }
   TEventRequest r = ReadEventRequest(request, CharSet);
+  if (r.EventPath && !r.Ajax && !r.RePost) {
+    // The client runtime marks every event request. Without the marks it is a link, a form or
+    // another site: refused before it takes a sequence number or reaches a waiting handler, whose
+    // wait would serve it.
+    response.ResponseNo = 400;
+    return;
+  }
   TSequencer sequencer(*this, r);
   {
     std::unique_lock lock = LockSession(FLock, admission);

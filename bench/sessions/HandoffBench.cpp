@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   TZelGUISessionManager& manager = module.Manager();
   // Created busy, and kept busy for the whole run so that the purge never looks at it.
   TIdExtSession* session = manager.Sessions().CreateSession("127.0.0.1", module.SessionClass());
-  session->FIsAjax = true;  // the session's wait serves Ajax requests only
+  session->FIsAjax = true;  // as every event request of a session is
   auto run = [&](const char* event) {
     if (!manager.RunOnWorker(*session, nullptr, event)) std::abort();
   };

@@ -264,13 +264,18 @@ std::vector<std::string> Utf8Characters(std::string_view s) {
   return out;
 }
 
-std::string ShortenText(std::string_view s, size_t maxChars) {
+std::string_view Utf8Prefix(std::string_view s, size_t maxChars) {
   size_t chars = 0;
   for (size_t i = 0; i < s.size(); ++i) {
     if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;  // a continuation byte
-    if (chars++ == maxChars) return std::string(s.substr(0, i)) + "...";
+    if (chars++ == maxChars) return s.substr(0, i);
   }
-  return std::string(s);
+  return s;
+}
+
+std::string ShortenText(std::string_view s, size_t maxChars) {
+  const std::string_view kept = Utf8Prefix(s, maxChars);
+  return kept.size() < s.size() ? std::string(kept) + "..." : std::string(s);
 }
 
 std::string StripAccelerators(const std::string& caption) {

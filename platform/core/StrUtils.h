@@ -53,6 +53,8 @@ std::string RemoveMarkers(std::string_view s);
 // UTF-8 text split into its characters (each the bytes of one code point; a stray continuation
 // byte counts as a character of its own).
 std::vector<std::string> Utf8Characters(std::string_view s);
+// The first maxChars characters (code points) of UTF-8 text, never a character cut in two.
+std::string_view Utf8Prefix(std::string_view s, size_t maxChars);
 // At most maxChars characters of UTF-8 text (never a character cut in two); longer text is cut
 // and ends with "...". For request text echoed in messages.
 std::string ShortenText(std::string_view s, size_t maxChars);

@@ -1,8 +1,8 @@
 // Blocking calls in the browser ("/?form=modal" of the test application, tests/browser_app/
 // TestModalForm.h): a chain of nested modal windows closed innermost first with OK, Cancel and the
 // close tool; a question asked in a window's OnShow on its very first show; a prompt with a message
-// of two lines whose typed text reaches the waiting handler; and the page's other events answered
-// while a handler waits.
+// of two lines whose typed text reaches the waiting handler; markup typed into a prompt shown back
+// as text; and the page's other events answered while a handler waits.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startServer, launchBrowser, openPage } from './harness.mjs';
@@ -91,6 +91,23 @@ test('nested modal windows, a question on a first show and a prompt reach the wa
   await page.locator(`#${field}`).fill('typed here');
   await answerBox(page, 'ok');
   await logHas(page, 'prompt:1:typed here;');
+
+  // Markup typed into a prompt comes back in a box as text: no element made, no script run.
+  const typed = '<img src="x" onerror="window.zelInjected=1"><b id="zelBold">bold</b> & more';
+  await press(page, 'ModalMain', 'Echo');
+  await boxShows(page, 'Type anything:');
+  const echoField = await page.evaluate(() => Ext.Msg.textField.inputEl.dom.id);
+  await page.locator(`#${echoField}`).fill(typed);
+  // The next box follows at once: the same OK button, no wait for the box to hide.
+  await page.locator(`#${await page.evaluate(() => Ext.Msg.down('#ok').id)}`).click();
+  await boxShows(page, 'You typed: ');
+  assert.equal(await page.evaluate(() => Ext.Msg.msg.el.dom.textContent), `You typed: ${typed}`);
+  assert.equal(await page.evaluate(() => Ext.Msg.msg.el.dom.querySelectorAll('*').length), 0);
+  await page.waitForTimeout(200);  // an injected image would have failed to load by now
+  assert.equal(await page.evaluate(() => window.zelInjected), undefined);
+  assert.equal(await page.evaluate(() => document.getElementById('zelBold')), null);
+  await answerBox(page, 'ok');
+  await logHas(page, `echo:${typed};`);
 
   assert.deepEqual(watch.consoleErrors, []);
   assert.deepEqual(watch.pageErrors, []);

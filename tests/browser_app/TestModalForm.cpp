@@ -52,7 +52,7 @@ void TModalProbeForm::Note(const std::string& entry) {
 
 TModalMainForm::TModalMainForm(TComponent* owner) : TModalProbeForm(owner) {
   OnCreate = [this](TComponent*) {
-    Build("ModalMain", {"Chain", "Ask", "Prompt", "Ping"}, [this](const std::string& c) { Click(c); });
+    Build("ModalMain", {"Chain", "Ask", "Prompt", "Ping", "Echo"}, [this](const std::string& c) { Click(c); });
     if (TExtThread* session = CurrentSession()) session->JSCode("window.zelModalLog='';");
   };
 }
@@ -74,6 +74,11 @@ void TModalMainForm::Click(const std::string& caption) {
     Note("prompt:" + std::to_string(result) + ":" + value);
   } else if (caption == "Ping") {
     Note("ping:" + std::to_string(++FPings));
+  } else if (caption == "Echo") {
+    std::string typed;
+    if (Prompt("Type anything:", "", dlgInformation, btnOK | btnCancel, typed) != mrOk) return;
+    ShowMessage("You typed: " + typed);
+    Note("echo:" + typed);
   }
 }
 

@@ -3,7 +3,8 @@
 //   Chain   ShowModal of Step1; Step1's and Step2's "Next" open Step2 and Step3 modally (nested);
 //   Ask     ShowModal of Asker, whose OnShow asks "Sure?" (MessageDlg) on its very first show;
 //   Prompt  a blocking Prompt with a message of two lines and the default "Value";
-//   Ping    answers at once (another event of the page while a handler waits).
+//   Ping    answers at once (another event of the page while a handler waits);
+//   Echo    a blocking Prompt whose typed text comes back in a box ("You typed: <text>").
 // Every result is appended to the page variable zelModalLog ("name:result;" entries).
 #pragma once
 

@@ -175,6 +175,32 @@ TEST_F(EditTest, PostedValuesReachOnlyFieldsThatAcceptThem) {
   EXPECT_EQ(Post("_S_ID=1"), "");
 }
 
+TEST_F(EditTest, APostedTextLongerThanMaxLengthIsCutToThatManyCharacters) {
+  struct Case {
+    int maxLength;
+    const char* posted;  // encoded as the client posts it
+    const char* text;
+  };
+  const Case cases[] = {
+      {3, "abcdef", "abc"},
+      {3, "abc", "abc"},
+      {3, "%C3%A4%C3%B6%E2%82%AC%F0%9F%98%80x", "\xC3\xA4\xC3\xB6\xE2\x82\xAC"},  // characters, not bytes
+      {1, "%F0%9F%98%80%F0%9F%98%80", "\xF0\x9F\x98\x80"},
+      {0, "no bound at all", "no bound at all"},
+  };
+  auto& e = AddEdit("Edit1");
+  Render();
+  for (const Case& c : cases) {
+    e.SetMaxLength(c.maxLength);
+    Post(Posted(e, c.posted) + "&_S_ID=1");
+    EXPECT_EQ(e.Text(), c.text) << c.posted;
+  }
+  // Server code may still set a longer text.
+  e.SetMaxLength(2);
+  e.SetText("longer");
+  EXPECT_EQ(e.Text(), "longer");
+}
+
 TEST_F(EditTest, TypedValuesAreAppliedAfterPlainOnes) {
   auto& first = AddEdit("First");
   auto& second = AddEdit("Second");

@@ -160,6 +160,40 @@ TEST_F(ModalServerTest, TheBrowserLeavingWhileAQuestionWaitsUnwindsTheHandlerSil
   EXPECT_EQ(Manager().WorkersCreated(), 1);
 }
 
+TEST_F(ModalServerTest, EventRequestsWithoutTheAjaxMarksAreRefusedAndLeaveAWaitingQuestionAlone) {
+  StartApp();
+  TPage page = Open();
+  Event(page, page.Ask, "click");
+  ASSERT_EQ(gAsked.load(), 1);
+
+  // What a link, a form or another site can make a browser send: no X-Requested-With, no "Ajax=1",
+  // no multipart body.
+  const std::string event = "/HandleEvent?IsEvent=1&Obj=" + page.Ping + "&Evt=";
+  const std::string seq = "&_seq_=" + IntToHex(static_cast<uint64_t>(page.Seq), 1) + "&_S_ID=" + page.Id;
+  const TestHeaders form{{"Content-Type", "application/x-www-form-urlencoded"}};
+  const struct {
+    const char* name;
+    TestResponse response;
+  } cases[] = {
+      {"GET of a click", HttpGet(port_, event + "click" + seq)},
+      {"form post of a click", HttpRequest(port_, "POST", event + "click" + seq, form, "x=1")},
+      {"upload without a multipart body", HttpRequest(port_, "POST", event + "upload" + seq, form, "file=x")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.response.status, 400) << c.name;
+    EXPECT_EQ(c.response.body.find("pong();"), std::string::npos) << c.name << ": " << c.response.body;
+  }
+
+  // The question still waits, in the same worker, and the page's next events carry on.
+  EXPECT_EQ(gUnwound.load(), 0);
+  EXPECT_EQ(Manager().WorkersBusy(), 1);
+  EXPECT_NE(Event(page, page.Ping, "click").body.find("pong();"), std::string::npos);
+  const TestResponse answered = Event(page, page.Window, "callback", "&ButtonID=yes");
+  EXPECT_NE(answered.body.find("answered(6);"), std::string::npos) << answered.body;
+  EXPECT_EQ(gAnswered.load(), 1);
+  EXPECT_EQ(gUnwound.load(), 0);
+}
+
 TEST_F(ModalServerTest, ShutdownWithHandlersWaitingEndsThemSilentlyAndInOrder) {
   StartApp();
   for (int i = 0; i < 3; ++i) {

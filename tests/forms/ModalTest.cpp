@@ -1,11 +1,13 @@
 // Blocking modal forms and dialogs, driven through the test kit: handlers wait on the kit's worker
 // while later events are processed, and resume with the answer. Nested waits, the close tool, OK
 // and Cancel, caNone, closed windows kept until their caller finished, nested dialogs of one form,
-// blocking calls where nothing can wait, the callback style, the script of the message box.
+// blocking calls where nothing can wait, the callback style, answers a box does not offer, the
+// script of the message box and its escaped texts.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "controls/zelButton.h"
 #include "controls/zelEdit.h"
@@ -13,6 +15,7 @@
 #include "controls/zelStandardControls.h"
 #include "forms/zelGUIMainModule.h"
 #include "forms/zelGUITestKit.h"
+#include "jsmodel/ExtBridgeUtils.h"
 #include "platform/components/ClassBuilder.h"
 #include "tests/jsmodel/NodeCheck.h"
 
@@ -473,6 +476,103 @@ TEST_F(ModalTest, APromptCallbackRunsOnceAndALaterPromptCallsOnlyItsOwnCallbacks
   s.Fire("Go", "click");
   s.AnswerBox("ok", "b");
   EXPECT_EQ(gLog, "first:1:a;second:1:b;");
+}
+
+TEST_F(ModalTest, ABoxTakesOnlyAnAnswerThatNamesOneOfItsButtons) {
+  struct Case {
+    const char* name;
+    std::function<int(TMain&)> ask;
+    std::vector<const char*> ignored;  // answers that leave the box waiting
+    const char* answer;
+    int result;
+  };
+  auto dlg = [](TDialogButtons buttons) {
+    return [buttons](TMain& f) { return f.MessageDlg("Sure?", dlgConfirmation, buttons); };
+  };
+  auto message = [](TMain& f) {
+    f.ShowMessage("Hello");
+    return f.JSForm().DialogResult();
+  };
+  auto prompt = [](TMain& f) {
+    std::string value;
+    return f.Prompt("Name?", "", dlgInformation, btnOK | btnCancel, value);
+  };
+  const Case cases[] = {
+      {"Yes/No/Cancel", dlg(btnYes | btnNo | btnCancel), {"ok", "Yes", "close", "", "yes "}, "no", mrNo},
+      {"Yes/No/Cancel cancelled", dlg(btnYes | btnNo | btnCancel), {"ok"}, "cancel", mrCancel},
+      // Ext JS sends "cancel" when the close tool or Escape closes the box: 0 where Cancel is not offered.
+      {"Yes/No closed by its tool", dlg(btnYes | btnNo), {"ok"}, "cancel", mrNone},
+      {"no buttons, closed by its tool", dlg(0), {"ok", "yes"}, "cancel", mrNone},
+      {"message", message, {"yes", "no"}, "ok", mrOk},
+      {"message closed by its tool", message, {"yes"}, "cancel", mrNone},
+      {"prompt", prompt, {"yes", "no"}, "ok", mrOk},
+  };
+  for (const Case& c : cases) {
+    gLog.clear();
+    TMain::GoClick = [&c](TMain& f) { gLog += "result:" + Str(c.ask(f)) + ";"; };
+    TZelTestSession s(TMain::ClassNameOf(), Module(true));
+    s.Fire("Go", "click");
+    for (const char* id : c.ignored) {
+      s.AnswerBox(id, "typed");
+      EXPECT_TRUE(s.HandlerWaiting()) << c.name << ": " << id;
+      ASSERT_TRUE(s.TopBox()) << c.name << ": " << id;
+    }
+    EXPECT_EQ(gLog, "") << c.name;
+    s.AnswerBox(c.answer, "typed");
+    EXPECT_EQ(gLog, "result:" + Str(c.result) + ";") << c.name;
+    EXPECT_FALSE(s.HandlerWaiting()) << c.name;
+  }
+}
+
+TEST_F(ModalTest, AnAnswerOfTheWrongKindOrWithNoBoxWaitingRunsNoCallback) {
+  TMain::GoClick = [](TMain& f) {
+    f.MessageDlg("Sure?", dlgConfirmation, btnYes | btnNo,
+                 [](TComponent*, int result) { gLog += "callback:" + Str(result) + ";"; });
+  };
+  TZelTestSession s(TMain::ClassNameOf(), Module(true));
+  s.Fire("Go", "click");
+  TZelBaseForm& main = *s.MainForm();
+  s.FireWindow(main, "callback", {"ButtonID=ok"});
+  s.FireWindow(main, "promptcallback", {"ButtonID=yes", "text=x"});  // a question is no prompt
+  EXPECT_EQ(gLog, "");
+  s.FireWindow(main, "callback", {"ButtonID=yes"});
+  EXPECT_EQ(gLog, "callback:6;");
+  // Answered: a further answer finds no box.
+  s.FireWindow(main, "callback", {"ButtonID=no"});
+  EXPECT_EQ(gLog, "callback:6;");
+  EXPECT_EQ(main.JSForm().DialogResult(), mrYes);
+}
+
+TEST_F(ModalTest, TypedTextInABoxIsShownAsTextAndOnlyExplicitMarkupAsMarkup) {
+  const std::string typed = "<img src=x onerror=alert(1)>\n& \"q\" 'a'";
+  const std::string shown = "&lt;img src=x onerror=alert(1)&gt;<br>&amp; &quot;q&quot; &#39;a&#39;";
+  TMain::GoClick = [&typed](TMain& f) {
+    f.ShowMessage("@@" + typed);
+    f.MessageDlg(typed, dlgWarning, btnOK);
+    std::string value;
+    f.Prompt("@*" + typed, typed, dlgInformation, btnOK, value);
+  };
+  TZelTestSession s(TMain::ClassNameOf(), Module(false));
+  const std::string script = s.Fire("Go", "click");
+  test::ExpectValidJS(script);
+  EXPECT_EQ(script.find("msg:\"\\x3Cimg"), std::string::npos) << script;
+  // Each box's message, the prompt's too; the prefixes still work. The prompt's field value is
+  // text (the field shows it as such) and goes unchanged.
+  size_t count = 0;
+  for (size_t at = script.find(QuoteJS(shown)); at != std::string::npos; at = script.find(QuoteJS(shown), at + 1))
+    ++count;
+  EXPECT_EQ(count, 3u) << script;
+  EXPECT_NE(script.find("value:" + QuoteJS(typed)), std::string::npos) << script;
+  EXPECT_NE(script.find("dom.type=\"password\""), std::string::npos) << script;
+
+  TZelMessageBox box;
+  box.Title = "A <b>title</b>";
+  box.SetMessage(TZelMessageText::Markup("<b>bold</b>\r\nnext"), false);
+  EXPECT_EQ(box.Message, "<b>bold</b><br>next");
+  EXPECT_NE(box.MessageScript().find("title:" + QuoteJS("A &lt;b&gt;title&lt;/b&gt;")), std::string::npos)
+      << box.MessageScript();
+  box.SetMessage("<b>bold</b>", false);
+  EXPECT_EQ(box.Message, "&lt;b&gt;bold&lt;/b&gt;");
 }
 
 // The box's script, statement by statement.

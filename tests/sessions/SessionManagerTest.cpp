@@ -150,6 +150,16 @@ TEST_F(SessionManagerTest, WaitingHandlerLetsLaterEventsThroughAndResumesInTheRe
   EXPECT_EQ(gLog.unwound.load(), 0);
 }
 
+TEST_F(SessionManagerTest, AWaitServesAnyRequestOfItsSessionWithoutEnding) {
+  StartWith("");
+  const std::string id = NewSession();
+  EXPECT_EQ(Event(id, "wait:A").body, "waitingA;");
+  // A request that is no Ajax request is served inside the wait like any other; the wait goes on.
+  EXPECT_EQ(HttpGet(port_, "/HandleEvent?_S_ID=" + id + "&Evt=echo").body, "echo;");
+  EXPECT_EQ(gLog.unwound.load(), 0);
+  EXPECT_EQ(Event(id, "release:A").body, "releasedA;resumedA;");
+}
+
 TEST_F(SessionManagerTest, HandlerExceptionIsAnsweredAndTheWorkerSurvives) {
   StartWith("");
   const std::string id = NewSession();
