@@ -46,13 +46,6 @@ bool ParseSequence(std::string_view hex, int& out) {
   return true;
 }
 
-// A stored text never keeps marker characters; only a leading type tag (\x03 letter \x03) stays.
-std::string CleanPostedText(const std::string& text) {
-  if (text.size() >= 3 && text[0] == kTypeMark && text[2] == kTypeMark)
-    return text.substr(0, 3) + RemoveMarkers(std::string_view(text).substr(3));
-  return RemoveMarkers(text);
-}
-
 // Posted values by name (the first of each name counts); each is taken once.
 class TPostedValues {
  public:
@@ -273,7 +266,9 @@ void TZelFormControl::ApplyPostedText(int i, const std::string& text) {
     FStateValueText = RemoveMarkers(std::string_view(text).substr(second + 1, third - second - 1));
     value = text.substr(third + 1);
   }
-  ApplyPostedValue(i, CleanPostedText(value));
+  // The type tag has done its part (the order of the values): a stored text keeps no marker, or
+  // quoting it later would make a regular expression of it.
+  ApplyPostedValue(i, RemoveMarkers(value));
 }
 
 // ------------------------------------------------------------------------------------ rendering
