@@ -12,6 +12,7 @@
 #include "jsmodel/ZelJSText.h"
 #include "platform/components/ClassBuilder.h"
 #include "platform/core/StrUtils.h"
+#include "platform/http/RequestParams.h"
 
 namespace zel {
 
@@ -103,10 +104,13 @@ void DistributePostedValues(TZelContainer& container, const std::string& text) {
   TExtThread* session = CurrentSession();
   const std::string charSet = session ? session->CharSet : std::string();
   TPostedValues plain, typed;
-  for (const std::string& pair : SplitString(text, '&')) {
-    const size_t eq = pair.find('=');
-    std::string value = DecodePostedValue(eq == std::string::npos ? std::string_view() : std::string_view(pair).substr(eq + 1), charSet);
-    (IsTypedValue(value) ? typed : plain).Add(pair.substr(0, eq), std::move(value));
+  // Indexed in place and bounded like the request's parameters (the dispatcher refuses an event
+  // that posts more): at most that many values are read.
+  const http::TRequestParams pairs(text);
+  for (size_t i = 0; i < pairs.Count(); ++i) {
+    const http::TRawParam pair = pairs.Raw(i);
+    std::string value = DecodePostedValue(pair.Value, charSet);
+    (IsTypedValue(value) ? typed : plain).Add(std::string(pair.Name), std::move(value));
   }
   if (plain.Empty() && typed.Empty()) return;
   if (typed.Empty() && plain.Only("_S_ID")) return;
