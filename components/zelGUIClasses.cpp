@@ -898,16 +898,16 @@ void TZelControl::EvDblClick(TExtObject*, const std::string&, TZelStrings*) { Db
 void TZelControl::EvMouseDown(TExtObject*, const std::string&, TZelStrings* params) {
   if (!OnMouseDown || !params) return;
   const TMouseButton button = ButtonOf(params->Values("B"));
-  const int x = params->GetParam("X").AsInteger();
-  const int y = params->GetParam("Y").AsInteger();
+  const int x = params->GetParam("X").AsClientPosition();
+  const int y = params->GetParam("Y").AsClientPosition();
   OnMouseDown(this, button, {}, x, y);
 }
 
 void TZelControl::EvMouseUp(TExtObject*, const std::string&, TZelStrings* params) {
   if (!OnMouseUp || !params) return;
   const TMouseButton button = ButtonOf(params->Values("B"));
-  const int x = params->GetParam("X").AsInteger();
-  const int y = params->GetParam("Y").AsInteger();
+  const int x = params->GetParam("X").AsClientPosition();
+  const int y = params->GetParam("Y").AsClientPosition();
   OnMouseUp(this, button, {}, x, y);
 }
 
@@ -922,8 +922,8 @@ void TZelControl::EvMouseLeave(TExtObject*, const std::string&, TZelStrings*) {
 void TZelControl::EvResize(TExtObject*, const std::string&, TZelStrings* params) {
   if (!params) return;
   const int oldWidth = Width(), oldHeight = Height();
-  const int w = params->GetParam("w").AsInteger();
-  const int h = params->GetParam("h").AsInteger();
+  const int w = params->GetParam("w").AsClientSize();
+  const int h = params->GetParam("h").AsClientSize();
   FClientChange = true;
   SetBounds(Left(), Top(), w > 0 ? w : oldWidth, h > 0 ? h : oldHeight);
   FClientChange = false;
@@ -932,8 +932,8 @@ void TZelControl::EvResize(TExtObject*, const std::string&, TZelStrings* params)
 
 void TZelControl::EvEndDrag(TExtObject*, const std::string&, TZelStrings* params) {
   if (!params) return;
-  const int x = params->GetParam("x").AsInteger();
-  const int y = params->GetParam("y").AsInteger();
+  const int x = params->GetParam("x").AsClientPosition();
+  const int y = params->GetParam("y").AsClientPosition();
   FClientChange = true;
   SetBounds(x, y, Width(), Height());
   FClientChange = false;

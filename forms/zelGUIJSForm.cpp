@@ -544,8 +544,8 @@ void TZelBaseJSForm::EvDeactivate(TExtObject*, const std::string&, TZelStrings*)
 // controls follow on the server.
 void TZelBaseJSForm::EvResize(TExtObject*, const std::string&, TZelStrings* params) {
   if (!params) return;
-  const int w = params->GetParam("w").AsInteger();
-  const int h = params->GetParam("h").AsInteger();
+  const int w = params->GetParam("w").AsClientSize();
+  const int h = params->GetParam("h").AsClientSize();
   if (w == 0 || h == 0) return;
   if (FRememberNextResize) {
     FMaximizeSize = {0, 0, w, h};
@@ -558,7 +558,9 @@ void TZelBaseJSForm::EvResize(TExtObject*, const std::string&, TZelStrings* para
 
 void TZelBaseJSForm::EvMove(TExtObject*, const std::string&, TZelStrings* params) {
   if (!params) return;
-  FForm->TakeClientBounds(params->GetParam("x").AsInteger(), params->GetParam("y").AsInteger(), Width(), Height());
+  const int x = params->GetParam("x").AsClientPosition();
+  const int y = params->GetParam("y").AsClientPosition();
+  FForm->TakeClientBounds(x, y, Width(), Height());
 }
 
 void TZelBaseJSForm::EvMaximize(TExtObject*, const std::string&, TZelStrings*) {
@@ -574,8 +576,8 @@ void TZelBaseJSForm::EvMinimize(TExtObject*, const std::string&, TZelStrings*) {
 
 void TZelBaseJSForm::EvViewportResize(TExtObject*, const std::string&, TZelStrings* params) {
   if (!params) return;
-  const int w = params->GetParam("w").AsInteger();
-  const int h = params->GetParam("h").AsInteger();
+  const int w = params->GetParam("w").AsClientSize();
+  const int h = params->GetParam("h").AsClientSize();
   if (FForm->OnScreenResize) FForm->OnScreenResize(FForm, w, h);
   if (FFullPage && FForm->EffectiveAlignment() == zelAlignmentServer && w + h != 0)
     FForm->TakeClientBounds(0, 0, w, h);
