@@ -12,6 +12,7 @@
 #include "jsmodel/ZelJSText.h"
 #include "platform/components/ClassBuilder.h"
 #include "platform/core/StrUtils.h"
+#include "session/zelGUISession.h"
 
 namespace zel {
 
@@ -851,6 +852,7 @@ TZelStrings TZelControl::EventParams() const {
 }
 
 void TZelControl::HandleAjaxEvent(TExtObject* object, const std::string& eventName) {
+  if (!CanHandleEvent(eventName)) return RefuseEvent(eventName);
   TZelEventScope scope(this, object, eventName);
   TZelStrings params = EventParams();
   const std::string posted = params.Values("_fp_");
@@ -859,6 +861,7 @@ void TZelControl::HandleAjaxEvent(TExtObject* object, const std::string& eventNa
     if (!form) form = OwnerForm();
     if (form) form->DistributePostedValues(posted);
   }
+  // A handler of a posted value may have hidden or disabled the control meanwhile.
   if (scope.Handled || !CanHandleEvent(eventName)) return;
   // The helper reports false when a handler freed this control: nothing of it may be touched.
   if (!FHelper->HandleEvent(eventName, object, &params)) return;
@@ -867,7 +870,24 @@ void TZelControl::HandleAjaxEvent(TExtObject* object, const std::string& eventNa
 
 bool TZelControl::CanHandleEvent(const std::string& eventName) const {
   if (SameText(eventName, "data") || SameText(eventName, "load")) return true;
-  return Visible() && Enabled();
+  return ShownAndEnabled();
+}
+
+bool TZelControl::ShownAndEnabled() const {
+  if (!Visible() || !Enabled()) return false;
+  for (const TControl* c = Parent(); c; c = c->Parent()) {
+    if (auto* control = dynamic_cast<const TZelControl*>(c)) return control->ShownAndEnabled();
+    if (!c->Visible() || !c->Enabled()) return false;
+  }
+  return true;
+}
+
+void TZelControl::RefuseEvent(const std::string& eventName) const {
+  auto* session = dynamic_cast<TZelGUISession*>(CurrentSession());
+  if (!session) return;
+  const std::string who = Name().empty() ? ClassName() : Name();
+  session->LogRefusedEvent("Event refused: " + ShortenText(eventName, kMaxEchoChars) + " of " + who +
+                           " (hidden or disabled, or inside a hidden or disabled container)");
 }
 
 void TZelControl::DoAjaxEvent(const std::string& eventName, TZelStrings& params) {

@@ -1,6 +1,7 @@
 #include "forms/zelGUIJSForm.h"
 
 #include <limits>
+#include <string_view>
 
 #include "forms/zelGUIForm.h"
 #include "forms/zelGUIMainModule.h"
@@ -462,9 +463,21 @@ void TZelBaseJSForm::AfterRender() {
 
 // --- Client events --------------------------------------------------------------------------------
 
-bool TZelBaseJSForm::CanHandleEvent(const std::string&) const { return true; }
+// The window's own events and the answers the server waits for reach the form whatever its state
+// (a hidden window still closes, moves and takes the answer of its box); any other event (keys,
+// activation, submit, the application's own) only while the form is shown and enabled.
+bool TZelBaseJSForm::CanHandleEvent(const std::string& eventName) const {
+  static constexpr std::string_view kAlways[] = {
+      "beforeclose", "hide", "deactivate", "move", "resize", "maximize", "minimize", "restore",  // the window
+      "callback", "promptcallback",                                                             // its boxes
+      "cinfo", "bclose", "data", "load"};
+  for (std::string_view name : kAlways)
+    if (SameText(eventName, name)) return true;
+  return FForm->ShownAndEnabled();
+}
 
 void TZelBaseJSForm::HandleAjaxEvent(TExtObject* object, const std::string& eventName) {
+  if (!CanHandleEvent(eventName)) return RefuseEvent(eventName);
   TExtThread* session = CurrentSession();
   TZelStrings params = TZelStrings::FromLines(session ? session->FParams : std::vector<std::string>{});
   if (SameText(eventName, "bclose")) {
