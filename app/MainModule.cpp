@@ -1,6 +1,10 @@
 #include "app/MainModule.h"
 
+#include <string>
+
 #include "platform/components/ClassBuilder.h"
+#include "platform/core/StrUtils.h"
+#include "server/zelGUIServer.h"
 #include "session/zelGUIAppClasses.h"
 #ifdef ZEL_APP_HAS_CONTROLS
 #include "app/Unit1.h"
@@ -40,6 +44,17 @@ const TClassInfo& TMainForm::StaticClassInfo() {
                                      .Method("ZelButton9Click", &F::ZelButton9Click)
                                      .Build();
   return info;
+}
+
+void TMainForm::ShowDemoPanels() {
+  for (int i = 1; i <= 7; ++i)
+    if (auto* panel = dynamic_cast<TControl*>(FindComponent("ZelPanel" + std::to_string(i)))) panel->SetVisible(true);
+}
+
+void TMainForm::Loaded() {
+  TZelForm::Loaded();
+  if (TZelGUIServerModule* server = ServerModule(); server && SameText(server->CommandLineParam("demo"), "all"))
+    ShowDemoPanels();
 }
 
 #ifdef ZEL_APP_HAS_CONTROLS

@@ -23,6 +23,10 @@ class TMainForm : public TZelForm {
   static const TClassInfo& StaticClassInfo();
   const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
+  // Shows the seven panels that are stored hidden, so that their buttons can be clicked. The
+  // server's start parameter /demo=all does this for every session's main form.
+  void ShowDemoPanels();
+
   // "ShowModal()": ZelForm1 modally four times; each result ("None", "OK", "Cancel") and then
   // "Done, " with the form's edit text.
   void ZelButton1Click(TComponent* sender);
@@ -42,6 +46,10 @@ class TMainForm : public TZelForm {
   void ZelButton8Click(TComponent* sender);
   // "DENEME2": ZelForm1's question without showing it modally.
   void ZelButton9Click(TComponent* sender);
+
+ protected:
+  // Once the stored description is read: the panels shown when the server started with /demo=all.
+  void Loaded() override;
 };
 
 // The session's main module of this application (nullptr outside a session).

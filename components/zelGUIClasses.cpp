@@ -12,6 +12,7 @@
 #include "jsmodel/ZelJSText.h"
 #include "platform/components/ClassBuilder.h"
 #include "platform/core/StrUtils.h"
+#include "session/zelGUISession.h"
 
 namespace zel {
 
@@ -861,6 +862,7 @@ TZelStrings TZelControl::EventParams() const {
 }
 
 void TZelControl::HandleAjaxEvent(TExtObject* object, const std::string& eventName) {
+  if (!CanHandleEvent(eventName)) return RefuseEvent(eventName);
   TZelEventScope scope(this, object, eventName);
   TZelStrings params = EventParams();
   const std::string posted = params.Values("_fp_");
@@ -869,6 +871,7 @@ void TZelControl::HandleAjaxEvent(TExtObject* object, const std::string& eventNa
     if (!form) form = OwnerForm();
     if (form) form->DistributePostedValues(posted);
   }
+  // A handler of a posted value may have hidden or disabled the control meanwhile.
   if (scope.Handled || !CanHandleEvent(eventName)) return;
   // The helper reports false when a handler freed this control: nothing of it may be touched.
   if (!FHelper->HandleEvent(eventName, object, &params)) return;
@@ -877,7 +880,24 @@ void TZelControl::HandleAjaxEvent(TExtObject* object, const std::string& eventNa
 
 bool TZelControl::CanHandleEvent(const std::string& eventName) const {
   if (SameText(eventName, "data") || SameText(eventName, "load")) return true;
-  return Visible() && Enabled();
+  return ShownAndEnabled();
+}
+
+bool TZelControl::ShownAndEnabled() const {
+  if (!Visible() || !Enabled()) return false;
+  for (const TControl* c = Parent(); c; c = c->Parent()) {
+    if (auto* control = dynamic_cast<const TZelControl*>(c)) return control->ShownAndEnabled();
+    if (!c->Visible() || !c->Enabled()) return false;
+  }
+  return true;
+}
+
+void TZelControl::RefuseEvent(const std::string& eventName) const {
+  auto* session = dynamic_cast<TZelGUISession*>(CurrentSession());
+  if (!session) return;
+  const std::string who = Name().empty() ? ClassName() : Name();
+  session->LogRefusedEvent("Event refused: " + ShortenText(eventName, kMaxEchoChars) + " of " + who +
+                           " (hidden or disabled, or inside a hidden or disabled container)");
 }
 
 void TZelControl::DoAjaxEvent(const std::string& eventName, TZelStrings& params) {
@@ -908,16 +928,16 @@ void TZelControl::EvDblClick(TExtObject*, const std::string&, TZelStrings*) { Db
 void TZelControl::EvMouseDown(TExtObject*, const std::string&, TZelStrings* params) {
   if (!OnMouseDown || !params) return;
   const TMouseButton button = ButtonOf(params->Values("B"));
-  const int x = params->GetParam("X").AsInteger();
-  const int y = params->GetParam("Y").AsInteger();
+  const int x = params->GetParam("X").AsClientPosition();
+  const int y = params->GetParam("Y").AsClientPosition();
   OnMouseDown(this, button, {}, x, y);
 }
 
 void TZelControl::EvMouseUp(TExtObject*, const std::string&, TZelStrings* params) {
   if (!OnMouseUp || !params) return;
   const TMouseButton button = ButtonOf(params->Values("B"));
-  const int x = params->GetParam("X").AsInteger();
-  const int y = params->GetParam("Y").AsInteger();
+  const int x = params->GetParam("X").AsClientPosition();
+  const int y = params->GetParam("Y").AsClientPosition();
   OnMouseUp(this, button, {}, x, y);
 }
 
@@ -932,8 +952,8 @@ void TZelControl::EvMouseLeave(TExtObject*, const std::string&, TZelStrings*) {
 void TZelControl::EvResize(TExtObject*, const std::string&, TZelStrings* params) {
   if (!params) return;
   const int oldWidth = Width(), oldHeight = Height();
-  const int w = params->GetParam("w").AsInteger();
-  const int h = params->GetParam("h").AsInteger();
+  const int w = params->GetParam("w").AsClientSize();
+  const int h = params->GetParam("h").AsClientSize();
   FClientChange = true;
   SetBounds(Left(), Top(), w > 0 ? w : oldWidth, h > 0 ? h : oldHeight);
   FClientChange = false;
@@ -942,8 +962,8 @@ void TZelControl::EvResize(TExtObject*, const std::string&, TZelStrings* params)
 
 void TZelControl::EvEndDrag(TExtObject*, const std::string&, TZelStrings* params) {
   if (!params) return;
-  const int x = params->GetParam("x").AsInteger();
-  const int y = params->GetParam("y").AsInteger();
+  const int x = params->GetParam("x").AsClientPosition();
+  const int y = params->GetParam("y").AsClientPosition();
   FClientChange = true;
   SetBounds(x, y, Width(), Height());
   FClientChange = false;

@@ -343,14 +343,21 @@ class TZelControl : public TZelGUIBaseControl, public TZelJSForwarder, public IZ
   bool IsAjaxRequest() const override;
 
   // --- Incoming events
-  // The session routes the events of this control's client objects here.
+  // The session routes the events of this control's client objects here. An event CanHandleEvent
+  // refuses changes nothing (not even the posted field values): the page could not have sent it.
   virtual void HandleAjaxEvent(TExtObject* object, const std::string& eventName);
-  // "data" and "load" always pass; any other event only while the control is visible and enabled.
+  // "data" and "load" always pass; any other event only while ShownAndEnabled.
   virtual bool CanHandleEvent(const std::string& eventName) const;
+  // This control and every parent, up to and including its form and the form's window, are visible
+  // and enabled on the server: the user can reach it. A form answers for its window as well.
+  virtual bool ShownAndEnabled() const;
   // Fires the class hook AjaxEvent, then OnAjaxEvent.
   virtual void DoAjaxEvent(const std::string& eventName, TZelStrings& params);
 
  protected:
+  // An event CanHandleEvent refused: ignored without a word to the browser, and logged once per
+  // session (a forged request cannot fill the log).
+  void RefuseEvent(const std::string& eventName) const;
   TZelJSHelper& H() const override { return *FHelper; }
 
   // --- Render machinery

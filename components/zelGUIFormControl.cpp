@@ -12,6 +12,7 @@
 #include "jsmodel/ZelJSText.h"
 #include "platform/components/ClassBuilder.h"
 #include "platform/core/StrUtils.h"
+#include "platform/http/RequestParams.h"
 
 namespace zel {
 
@@ -44,13 +45,6 @@ bool ParseSequence(std::string_view hex, int& out) {
   }
   out = value;
   return true;
-}
-
-// A stored text never keeps marker characters; only a leading type tag (\x03 letter \x03) stays.
-std::string CleanPostedText(const std::string& text) {
-  if (text.size() >= 3 && text[0] == kTypeMark && text[2] == kTypeMark)
-    return text.substr(0, 3) + RemoveMarkers(std::string_view(text).substr(3));
-  return RemoveMarkers(text);
 }
 
 // Posted values by name (the first of each name counts); each is taken once.
@@ -110,10 +104,13 @@ void DistributePostedValues(TZelContainer& container, const std::string& text) {
   TExtThread* session = CurrentSession();
   const std::string charSet = session ? session->CharSet : std::string();
   TPostedValues plain, typed;
-  for (const std::string& pair : SplitString(text, '&')) {
-    const size_t eq = pair.find('=');
-    std::string value = DecodePostedValue(eq == std::string::npos ? std::string_view() : std::string_view(pair).substr(eq + 1), charSet);
-    (IsTypedValue(value) ? typed : plain).Add(pair.substr(0, eq), std::move(value));
+  // Indexed in place and bounded like the request's parameters (the dispatcher refuses an event
+  // that posts more): at most that many values are read.
+  const http::TRequestParams pairs(text);
+  for (size_t i = 0; i < pairs.Count(); ++i) {
+    const http::TRawParam pair = pairs.Raw(i);
+    std::string value = DecodePostedValue(pair.Value, charSet);
+    (IsTypedValue(value) ? typed : plain).Add(std::string(pair.Name), std::move(value));
   }
   if (plain.Empty() && typed.Empty()) return;
   if (typed.Empty() && plain.Only("_S_ID")) return;
@@ -273,7 +270,9 @@ void TZelFormControl::ApplyPostedText(int i, const std::string& text) {
     FStateValueText = RemoveMarkers(std::string_view(text).substr(second + 1, third - second - 1));
     value = text.substr(third + 1);
   }
-  ApplyPostedValue(i, CleanPostedText(value));
+  // The type tag has done its part (the order of the values): a stored text keeps no marker, or
+  // quoting it later would make a regular expression of it.
+  ApplyPostedValue(i, RemoveMarkers(value));
 }
 
 // ------------------------------------------------------------------------------------ rendering

@@ -74,8 +74,8 @@ class TZelFormControl : public TZelControl {
   // Not read-only and enabled.
   virtual bool AcceptsPostedValue(int i) const { return !ReadOnly() && Enabled(); }
   // Applies one posted value (with its sequence header) to value object i: the sequence and state
-  // value are taken, the text goes to ApplyPostedValue, and _rsov_ confirms the sequence (also
-  // when the text was malformed).
+  // value are taken, the text goes to ApplyPostedValue without any marker character (a type tag
+  // included), and _rsov_ confirms the sequence (also when the text was malformed).
   void ApplyPostedText(int i, const std::string& text);
   // The sequence number the client last reported (-1 before any).
   int ValueSequence() const { return FValueSeq; }

@@ -6,6 +6,7 @@
 
 #include "jsmodel/ExtBridgeUtils.h"
 #include "jsmodel/ExtThread.h"
+#include "jsmodel/ZelJSText.h"
 #include "platform/components/ClassBuilder.h"
 #include "platform/core/StrUtils.h"
 
@@ -78,6 +79,10 @@ void TZelParam::Load(std::string raw) {
 }
 
 int64_t TZelParam::AsInt64() const { return StrToInt64Def(text_, 0); }
+
+int TZelParam::AsClientPosition() const { return ClientPosition(text_); }
+
+int TZelParam::AsClientSize() const { return ClientSize(text_); }
 
 double TZelParam::AsDouble() const { return TextToDouble(text_); }
 

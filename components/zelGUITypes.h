@@ -38,6 +38,11 @@ class TZelParam {
   int AsInteger() const { return static_cast<int>(AsInt64()); }
   uint32_t AsCardinal() const { return static_cast<uint32_t>(AsInt64()); }
   int64_t AsInt64() const;
+  // A pixel position or size the browser reports, limited to what a screen can hold
+  // (ClientPosition, ClientSize of jsmodel/ZelJSText.h); 0 when it is no number. The framework
+  // reads every position and size a client sends this way.
+  int AsClientPosition() const;
+  int AsClientSize() const;
   // The text as a finite floating-point number, 0 when it is not one.
   double AsDouble() const;
   bool AsBoolean() const;

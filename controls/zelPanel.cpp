@@ -1,7 +1,6 @@
 #include "controls/zelPanel.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "jsmodel/ExtBridgeUtils.h"
 #include "platform/core/StrUtils.h"
@@ -63,13 +62,11 @@ std::string CollapseDirectionExpr(TZelCollapseDirection direction, TZelTitlePost
   return kByPosition[position];
 }
 
-int ParamOr(TZelStrings* params, const char* name, int fallback) {
+// A size the client reports; fallback when it sent none, or a negative one.
+int SizeParamOr(TZelStrings* params, const char* name, int fallback) {
   if (!params) return fallback;
-  const std::string text = Trim(params->GetParam(name).AsString());
-  if (text.empty()) return fallback;
-  char* end = nullptr;
-  const long value = std::strtol(text.c_str(), &end, 10);
-  return end && *end == '\0' && value >= 0 && value <= 1000000 ? static_cast<int>(value) : fallback;
+  const std::string& text = params->GetParam(name).AsString();
+  return StrToInt64Def(text, -1) < 0 ? fallback : ClientSize(text);
 }
 
 }  // namespace
@@ -191,7 +188,7 @@ void TZelCustomPanel::ConfigureControl() {
 // again (sizeLocked off).
 void TZelCustomPanel::TakeSize(TZelStrings* params) {
   JSAssign("sizeLocked", {false});
-  const int w = ParamOr(params, "w", -1), h = ParamOr(params, "h", -1);
+  const int w = SizeParamOr(params, "w", -1), h = SizeParamOr(params, "h", -1);
   if (w >= 0 && h >= 0) {
     SetBounds(Left(), Top(), w, h);
     SnapshotBounds();  // the client already has this size

@@ -276,6 +276,10 @@ void TZelBaseForm::SetParent(TControl* parent) {
 
 TControl* TZelBaseForm::WindowParent() const { return FJSForm ? FJSForm->Parent() : nullptr; }
 
+bool TZelBaseForm::ShownAndEnabled() const {
+  return TZelCustomContainerPanel::ShownAndEnabled() && (!FJSForm || FJSForm->ShownAndEnabled());
+}
+
 bool TZelBaseForm::ConfinedToMainForm() const {
   TZelGUIMainModule* module = MainModule();
   TZelBaseForm* main = module ? module->MainFormInstance() : nullptr;

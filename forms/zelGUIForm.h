@@ -160,6 +160,9 @@ class TZelBaseForm : public TZelCustomContainerPanel, public IZelOwnerForm {
   // The URL the window header shows; empty: none.
   std::string IconURL() const;
 
+  // The form counts as shown and enabled while it and its window (with the window's parents) are.
+  bool ShownAndEnabled() const override;
+
   // Places the form's window into a container (a panel of another form, or another form); nullptr
   // takes it out again. Anything but a container fails with "Form parent must be TZelContainer,
   // TZelFrame or TZelBaseForm".

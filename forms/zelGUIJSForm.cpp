@@ -1,6 +1,7 @@
 #include "forms/zelGUIJSForm.h"
 
 #include <limits>
+#include <string_view>
 
 #include "forms/zelGUIForm.h"
 #include "forms/zelGUIMainModule.h"
@@ -465,9 +466,21 @@ void TZelBaseJSForm::AfterRender() {
 
 // --- Client events --------------------------------------------------------------------------------
 
-bool TZelBaseJSForm::CanHandleEvent(const std::string&) const { return true; }
+// The window's own events and the answers the server waits for reach the form whatever its state
+// (a hidden window still closes, moves and takes the answer of its box); any other event (keys,
+// activation, submit, the application's own) only while the form is shown and enabled.
+bool TZelBaseJSForm::CanHandleEvent(const std::string& eventName) const {
+  static constexpr std::string_view kAlways[] = {
+      "beforeclose", "hide", "deactivate", "move", "resize", "maximize", "minimize", "restore",  // the window
+      "callback", "promptcallback",                                                             // its boxes
+      "cinfo", "bclose", "data", "load"};
+  for (std::string_view name : kAlways)
+    if (SameText(eventName, name)) return true;
+  return FForm->ShownAndEnabled();
+}
 
 void TZelBaseJSForm::HandleAjaxEvent(TExtObject* object, const std::string& eventName) {
+  if (!CanHandleEvent(eventName)) return RefuseEvent(eventName);
   const TZelFormPin pin(FForm);  // answer callbacks run before the control's own event scope
   TExtThread* session = CurrentSession();
   TZelStrings params = TZelStrings::FromLines(session ? session->FParams : std::vector<std::string>{});
@@ -550,8 +563,8 @@ void TZelBaseJSForm::EvDeactivate(TExtObject*, const std::string&, TZelStrings*)
 // controls follow on the server.
 void TZelBaseJSForm::EvResize(TExtObject*, const std::string&, TZelStrings* params) {
   if (!params) return;
-  const int w = params->GetParam("w").AsInteger();
-  const int h = params->GetParam("h").AsInteger();
+  const int w = params->GetParam("w").AsClientSize();
+  const int h = params->GetParam("h").AsClientSize();
   if (w == 0 || h == 0) return;
   if (FRememberNextResize) {
     FMaximizeSize = {0, 0, w, h};
@@ -564,7 +577,9 @@ void TZelBaseJSForm::EvResize(TExtObject*, const std::string&, TZelStrings* para
 
 void TZelBaseJSForm::EvMove(TExtObject*, const std::string&, TZelStrings* params) {
   if (!params) return;
-  FForm->TakeClientBounds(params->GetParam("x").AsInteger(), params->GetParam("y").AsInteger(), Width(), Height());
+  const int x = params->GetParam("x").AsClientPosition();
+  const int y = params->GetParam("y").AsClientPosition();
+  FForm->TakeClientBounds(x, y, Width(), Height());
 }
 
 void TZelBaseJSForm::EvMaximize(TExtObject*, const std::string&, TZelStrings*) {
@@ -580,8 +595,8 @@ void TZelBaseJSForm::EvMinimize(TExtObject*, const std::string&, TZelStrings*) {
 
 void TZelBaseJSForm::EvViewportResize(TExtObject*, const std::string&, TZelStrings* params) {
   if (!params) return;
-  const int w = params->GetParam("w").AsInteger();
-  const int h = params->GetParam("h").AsInteger();
+  const int w = params->GetParam("w").AsClientSize();
+  const int h = params->GetParam("h").AsClientSize();
   if (FForm->OnScreenResize) FForm->OnScreenResize(FForm, w, h);
   if (FFullPage && FForm->EffectiveAlignment() == zelAlignmentServer && w + h != 0)
     FForm->TakeClientBounds(0, 0, w, h);

@@ -156,8 +156,9 @@ class TZelBaseJSForm : public TZelContainer {
   const std::optional<TZelMessageBox>& PendingBox() const { return FPendingBox; }
   uint64_t BoxStamp() const { return FBoxStamp; }
 
-  // The window's events always reach the form (a hidden window still closes); OnAjaxEvent of the
-  // form sees every one of them.
+  // The window's own events (close, hide, move, resize, ...) and the answers of its boxes always
+  // reach the form, as does the client information; keys, activation and any other event only
+  // while the form is shown and enabled. OnAjaxEvent of the form sees every event that passed.
   void HandleAjaxEvent(TExtObject* object, const std::string& eventName) override;
   bool CanHandleEvent(const std::string& eventName) const override;
   // The window may be placed into a container of another form (TZelBaseForm::SetParent).

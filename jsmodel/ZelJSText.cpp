@@ -1,6 +1,9 @@
 #include "jsmodel/ZelJSText.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <limits>
 #include <optional>
 
 #include "jsmodel/ExtBridgeUtils.h"
@@ -98,6 +101,16 @@ std::string DecodeParam(std::string_view S, std::string_view CharSet) {
     for (size_t i = 0; i < bytes.size();) text += Utf8Encode(NextCodePoint(bytes, i));
   }
   return ReplaceAll(text, "\xE2\x80\x8B", "");
+}
+
+int ClientPosition(std::string_view S) {
+  return static_cast<int>(std::clamp<int64_t>(StrToInt64Def(S, 0), -kMaxClientPixels, kMaxClientPixels));
+}
+
+int ClientSize(std::string_view S, int Fallback) {
+  constexpr int64_t kNoNumber = std::numeric_limits<int64_t>::min();
+  const int64_t value = StrToInt64Def(S, kNoNumber);
+  return value == kNoNumber ? Fallback : static_cast<int>(std::clamp<int64_t>(value, 0, kMaxClientPixels));
 }
 
 TJSValue ParamToVariant(std::string_view S) {

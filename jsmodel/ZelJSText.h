@@ -31,6 +31,13 @@ std::string PercentDecode(std::string_view Bytes);
 // ("utf-8" when empty; also "iso-8859-1"/"latin1"/"us-ascii"/"windows-1252"), returned as UTF-8
 // without any U+200B. Malformed UTF-8 becomes U+FFFD.
 std::string DecodeParam(std::string_view S, std::string_view CharSet = {});
+// Pixel numbers the browser reports (positions, sizes, the screen's size) are read within what a
+// screen can hold, so that no number a request makes up can overflow the layout arithmetic.
+constexpr int kMaxClientPixels = 100000;
+// A decimal position: -kMaxClientPixels ... kMaxClientPixels; 0 when the text is no number.
+int ClientPosition(std::string_view S);
+// A decimal size: 0 ... kMaxClientPixels; Fallback when the text is no number.
+int ClientSize(std::string_view S, int Fallback = 0);
 // U+0003 tag U+0003 value: tag "b" a Boolean, tag "d" a date-time from yyyymmdd[hhnnss] (0 when
 // malformed); anything else the string itself.
 TJSValue ParamToVariant(std::string_view S);

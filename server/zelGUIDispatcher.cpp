@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <optional>
 
 #include "platform/core/HeapReserve.h"
 #include "platform/core/Paths.h"
@@ -371,9 +372,21 @@ std::string SessionIdOf(const TIdHTTPRequestInfo& request) {
   return id;
 }
 
-// A request with more parameters than are read gets a clear refusal instead of a half-read form.
+namespace {
+
+// The form's field values an event posts ("_fp_": one parameter holding "name=value" pairs joined
+// by "&") hold more of them than the request's own parameters may.
+bool TooManyFieldValues(const TIdHTTPRequestInfo& request) {
+  const std::optional<std::string> fields = request.Params().Find("_fp_");
+  return fields && http::TRequestParams(*fields).Exceeded();
+}
+
+}  // namespace
+
+// A request with more parameters (or posted field values) than are read gets a clear refusal
+// instead of a half-read form.
 bool TZelGUIDispatcher::RefuseTooManyParams(const TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response) {
-  if (!request.TooManyParams()) return false;
+  if (!request.TooManyParams() && !TooManyFieldValues(request)) return false;
   response.ResponseNo = 413;
   response.ContentType = "text/html";
   response.ContentText =

@@ -652,6 +652,12 @@ void TZelGUISession::DispatchEvent(TExtObject* obj, const std::string& eventName
   CallHandler(obj, eventName);
 }
 
+void TZelGUISession::LogRefusedEvent(const std::string& line) {
+  if (FRefusedEventLogged) return;
+  FRefusedEventLogged = true;
+  Log(line + "; later refusals of this session are not logged");
+}
+
 // On the session's worker: the same dispatch, with this session current on that thread.
 void TZelGUISession::ExecuteEvent(TExtObject* target, const std::string& eventText) {
   TSessionScope scope(this);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "jsmodel/ExtBridgeUtils.h"
+#include "jsmodel/ZelJSText.h"
 #include "platform/core/StrUtils.h"
 #include "session/zelGUISession.h"
 
@@ -105,8 +106,8 @@ void TZelGUIApplication::SetClientInfo(const std::string& text) {
     if (eq == std::string::npos) continue;
     const std::string key = Trim(item.substr(0, eq));
     const std::string value = item.substr(eq + 1);
-    if (key == "sw") FScreenWidth = StrToIntDef(value, FScreenWidth);
-    else if (key == "sh") FScreenHeight = StrToIntDef(value, FScreenHeight);
+    if (key == "sw") FScreenWidth = ClientSize(value, FScreenWidth);
+    else if (key == "sh") FScreenHeight = ClientSize(value, FScreenHeight);
     else if (key == "br") browserBits = StrToIntDef(value, 0);
     else if (key == "os") osBits = StrToIntDef(value, 0);
     else if (key == "bv") version = LeadingNumber(value);

@@ -63,6 +63,9 @@ class TZelGUISession : public TExtThread {
   void AfterHandleRequest() override;
   void HandleEvent() override;
   void DispatchEvent(TExtObject* obj, const std::string& eventName);
+  // An event a control refused (it or a container around it is hidden or disabled): the line is
+  // logged for the session's first refusal only, so that made-up requests cannot fill the log.
+  void LogRefusedEvent(const std::string& line);
   void ExecuteEvent(TExtObject* target, const std::string& eventText) override;
   void OnError(const std::exception& e, const std::string& message) override;
   // Collect component errors during the forms' post-event steps instead of showing each.
@@ -155,6 +158,8 @@ class TZelGUISession : public TExtThread {
   // Serves one admitted request (per-request set-up, then the base handling) with the session and
   // its application current; returns an exception of a non-Ajax request for the dispatcher.
   std::exception_ptr ServeRequest(bool ajax, http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response);
+
+  bool FRefusedEventLogged = false;
 };
 
 // The global registries the pages start from (units register at start-up).

@@ -46,6 +46,29 @@ TEST(AppTest, TheMainFormShowsTheLabelAndTwoButtonsAndKeepsItsSevenPanelsHidden)
   EXPECT_NO_THROW(s.Fire("ZelButton8", "click"));
 }
 
+// A click on a button of a hidden panel cannot come from the page: the server ignores it (no
+// handler, no error box) until the panels are shown, as the start parameter /demo=all shows them.
+TEST(AppTest, ButtonsOfTheHiddenPanelsTakeNoEventUntilThePanelsAreShown) {
+  RegisterApplicationClasses();
+  auto module = std::make_unique<TZelMainModule>();
+  module->LoadSettings();
+  TZelTestSession s(AppClasses().MainFormClass, std::move(module));
+  for (int i = 1; i <= 7; ++i) {
+    const std::string button = "MainForm.ZelButton" + std::to_string(i);
+    EXPECT_TRUE(s.Find<TZelControl>(button).Visible()) << button;  // only its panel is hidden
+    EXPECT_EQ(s.Fire(button, "click"), "") << button;
+    EXPECT_FALSE(s.HandlerWaiting()) << button;
+    EXPECT_EQ(s.TopBox(), nullptr) << button;
+  }
+  dynamic_cast<TMainForm&>(*s.MainForm()).ShowDemoPanels();
+  s.Fire("MainForm.ZelButton2", "click");
+  ASSERT_NE(s.TopBox(), nullptr);
+  EXPECT_EQ(s.TopBox()->Message, "Test");
+  s.AnswerBox("cancel");
+  s.AnswerBox("ok");
+  EXPECT_FALSE(s.HandlerWaiting());
+}
+
 // One stored button of a dialog form: where it is, its caption and what a click does.
 struct TStoredButton {
   const char* name;

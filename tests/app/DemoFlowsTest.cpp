@@ -1,5 +1,5 @@
 // The delivered application's flows, click by click, through the in-process kit: every button of
-// the main form (hidden ones included) and every answer the user can give, with what the page
+// the main form (the hidden panels shown) and every answer the user can give, with what the page
 // shows after each step: the box that waits (its form and text), the modal window that waits, or
 // nothing once the handler has finished. Also the dialog forms as their descriptions store them.
 #include <gtest/gtest.h>
@@ -48,7 +48,9 @@ std::unique_ptr<TZelGUIMainModule> DemoModule() {
 
 class DemoSession {
  public:
-  DemoSession() : s("TMainForm", DemoModule()) {}
+  // The panels stored hidden are shown, as the server's /demo=all shows them: the server takes no
+  // event of a hidden control.
+  DemoSession() : s("TMainForm", DemoModule()) { dynamic_cast<TMainForm&>(*s.MainForm()).ShowDemoPanels(); }
 
   // What the page shows now (see TStep).
   std::string Shows() {

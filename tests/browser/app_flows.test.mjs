@@ -1,7 +1,7 @@
 // The delivered application in Chromium against the shipped server: every flow of its main form,
-// click by click with the mouse, and what the page shows after each step. The seven buttons in
-// hidden panels are reached by showing their panels on the client first (the server still keeps
-// them hidden). No console error, no failed request, no alert in any flow.
+// click by click with the mouse, and what the page shows after each step. The server starts with
+// /demo=all, which shows the seven panels stored hidden (the server takes no click of a hidden
+// button). No console error, no failed request, no alert in any flow.
 //
 // A flow is a list of [action, shows] steps (the same language as the in-process flows of
 // tests/app/DemoFlowsTest.cpp):
@@ -20,7 +20,7 @@ let server;
 let browser;
 
 before(async () => {
-  server = await startServer();
+  server = await startServer({ args: ['/demo=all'] });
   browser = await launchBrowser();
 });
 
@@ -114,12 +114,7 @@ async function act(page, action) {
   const [verb, ...words] = action.split(' ');
   const rest = words.join(' ');
   if (verb === 'click') {
-    const id = await page.evaluate((name) => {
-      const button = window.MainForm[name];
-      for (let c = button.ownerCt; c; c = c.ownerCt) if (c.isHidden()) c.show();
-      return button.id;
-    }, rest);
-    await clickId(page, id);
+    await clickId(page, await page.evaluate((name) => window.MainForm[name].id, rest));
   } else if (verb === 'press') {
     await clickId(page, await page.evaluate((caption) => zelTestTop().down(`button[text=${caption}]`).id, rest));
   } else if (verb === 'answer') {
@@ -190,6 +185,9 @@ function assertClean({ watch, alerts }) {
 
 test('every flow of the main form\'s buttons, one after another in one session', async () => {
   const opened = await openMainPage();
+  const hidden = await opened.page.evaluate(() =>
+    [1, 2, 3, 4, 5, 6, 7].map((i) => `ZelButton${i}`).filter((name) => !window.MainForm[name].isVisible(true)));
+  assert.deepEqual(hidden, [], 'the panels /demo=all shows');
   for (const [name, steps] of Object.entries(flows)) {
     await runFlow(opened.page, name, steps);
     assertClean(opened);

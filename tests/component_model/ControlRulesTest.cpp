@@ -216,6 +216,8 @@ TEST_F(ComponentModelTest, IncomingEventsReachTheirHandlersWithTypedParameters) 
       {"malformed numbers read as 0", "mousedown", {"X=1e", "Y=", "B=0"}, true, true, {"down:0:0:0", "ajax:mousedown"}},
       {"parameters missing", "mousedown", {}, true, true, {"down:0:0:0", "ajax:mousedown"}},
       {"typed parameter", "mousedown", {"X=\x03" "d\x03" "5", "Y=3"}, true, true, {"down:0:5:3", "ajax:mousedown"}},
+      {"positions within a screen", "mousedown", {"X=2147483648", "Y=-99999999999"}, true, true,
+       {"down:0:100000:-100000", "ajax:mousedown"}},
       {"hidden: dropped", "click", {}, false, true, {}},
       {"disabled: dropped", "click", {}, true, false, {}},
       {"data passes while hidden", "data", {}, false, false, {"ajax:data"}},
@@ -242,6 +244,39 @@ TEST_F(ComponentModelTest, IncomingEventsReachTheirHandlersWithTypedParameters) 
     EXPECT_EQ(calls, tc.Expected) << "buttons: 0 left, 1 right, 2 middle";
     FreeComponent(&c);
   }
+}
+
+// Sizes and positions the browser reports are taken within what a screen holds, so that no made-up
+// number can overflow the bounds arithmetic (a move to 2^30 and a size of 2^30 + 1 would).
+TEST_F(ComponentModelTest, SizesAndPositionsFromTheClientStayWithinAScreen) {
+  TZelControl& c = AddControl("C1", form);
+  c.SetBounds(10, 20, 30, 40);
+  std::vector<std::string> calls;
+  c.OnResize = [&](TComponent*, int w, int h) { calls.push_back(std::to_string(w) + "x" + std::to_string(h)); };
+  c.OnEndDrag = [&](TComponent*, int l, int t) { calls.push_back(std::to_string(l) + "," + std::to_string(t)); };
+  Render();
+  struct Case {
+    const char* event;
+    std::vector<std::string> params;
+    TZelBounds bounds;
+  };
+  const Case cases[] = {
+      {"enddrag", {"x=1073741824", "y=1073741824"}, {100000, 100000, 30, 40}},
+      {"resize", {"w=1073741825", "h=1073741825"}, {100000, 100000, 100000, 100000}},
+      {"enddrag", {"x=-2147483648", "y=99999999999999999999"}, {-100000, 0, 100000, 100000}},
+      {"resize", {"w=-5", "h=7"}, {-100000, 0, 100000, 7}},  // a negative size is none
+      {"resize", {"w=640", "h=480"}, {-100000, 0, 640, 480}},
+  };
+  for (const Case& tc : cases) {
+    NextEvent(tc.params);
+    c.JSComponent()->FHandleEventIntercept(c.JSComponent(), tc.event);
+    const TZelBounds b = Bounds(c);
+    EXPECT_EQ(b.Left, tc.bounds.Left) << tc.params[0];
+    EXPECT_EQ(b.Top, tc.bounds.Top) << tc.params[0];
+    EXPECT_EQ(b.Width, tc.bounds.Width) << tc.params[0];
+    EXPECT_EQ(b.Height, tc.bounds.Height) << tc.params[0];
+  }
+  EXPECT_EQ(calls, (std::vector<std::string>{"100000,100000", "30x40", "-100000,0", "100000x100000", "100000x7"}));
 }
 
 TEST_F(ComponentModelTest, PostedFieldValuesReachTheFormFirst) {

@@ -211,7 +211,34 @@ TEST_F(EditTest, TypedValuesAreAppliedAfterPlainOnes) {
   // The first field's value carries a type (\x03 ... \x03): it waits for the plain ones.
   Post(Posted(first, "%02%31%02%02%03s%03") + "&" + Posted(second, "%02%31%02%02plain") + "&_S_ID=1");
   EXPECT_EQ(order, (std::vector<std::string>{"second", "first"}));
-  EXPECT_EQ(first.RawText(), "\x03s\x03");
+  EXPECT_EQ(first.RawText(), "s");  // the tag only orders: the stored text keeps no marker
+}
+
+// A type tag the client posts is an internal marker: it never stays in the stored text, so server
+// code that sends the text back sends a string, never a regular expression.
+TEST_F(EditTest, APostedTypeTagNeverReachesTheStoredText) {
+  struct Case {
+    const char* posted;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {"%02%31%02%02%03r%03abc", "rabc"},         // a tag in front of the text
+      {"%02%31%02%02%03r%03/a/", "r/a/"},         // ... and a text that reads as a pattern
+      {"%02%31%02%02%03s%03", "s"},               // a typed value, applied after the plain ones
+      {"%03r%03x", "rx"},                         // no sequence header
+      {"%02%31%02%03st%03%02%03d%03", "d"},       // tags in the state value and the text
+  };
+  for (const Case& c : cases) {
+    auto& e = AddEdit(std::string("E") + std::to_string(&c - cases));
+    Render();
+    Post(Posted(e, c.posted) + "&_S_ID=1");
+    EXPECT_EQ(e.RawText(), c.stored) << c.posted;
+    EXPECT_EQ(e.StateValueText().find('\x03'), std::string::npos) << c.posted;
+    NextEvent();
+    e.SetText(e.Text() + "!");
+    const std::string seq = std::to_string(e.ValueSequence());
+    EXPECT_EQ(Render(), "_sfv_(" + Obj(e) + "," + seq + ",\"" + c.stored + "!\");") << c.posted;
+  }
 }
 
 TEST_F(EditTest, MaskedTextReadsBackAsTheMaskOptionsSay) {

@@ -397,6 +397,42 @@ TEST_F(FormTest, TheUsersMovesAndResizesAreTakenWithoutBeingSentBack) {
   EXPECT_EQ(resizes, 1);
 }
 
+// What the browser reports of the window and the page is taken within what a screen holds: a
+// move to 2^30 and then a size of 2^30 + 1 would take the window's right edge past 2^31.
+TEST_F(FormTest, MovesAndResizesFromTheClientStayWithinAScreen) {
+  module.mainFormClass_ = "TOrderForm";
+  auto& form = CreateForm<TOrderForm>(module);
+  std::vector<std::string> screens;
+  form.OnScreenResize = [&](TComponent*, int w, int h) { screens.push_back(std::to_string(w) + "x" + std::to_string(h)); };
+  Render(form);
+  const int width = form.Width(), height = form.Height();
+  struct Case {
+    const char* event;  // "viewport ..." goes to the page's viewport
+    std::vector<std::string> params;
+    TZelBounds bounds;
+  };
+  const Case cases[] = {
+      {"move", {"x=1073741824", "y=1073741824"}, {100000, 100000, width, height}},
+      {"resize", {"w=1073741825", "h=1073741825"}, {100000, 100000, 100000, 100000}},
+      {"move", {"x=-2147483649", "y=99999999999999999999"}, {-100000, 0, 100000, 100000}},
+      {"resize", {"w=-640", "h=480"}, {-100000, 0, 100000, 100000}},  // a negative size is none
+      {"resize", {"w=640", "h=480"}, {-100000, 0, 640, 480}},
+      {"viewport resize", {"w=2147483647", "h=-1"}, {-100000, 0, 640, 480}},
+  };
+  for (const Case& c : cases) {
+    NextEvent(form, c.params);
+    const bool viewport = std::string_view(c.event).starts_with("viewport ");
+    TExtObject* target = viewport ? module.PageViewport() : form.JSForm().Window();
+    target->FHandleEventIntercept(target, viewport ? std::string(c.event).substr(9) : c.event);
+    EXPECT_EQ(form.Left(), c.bounds.Left) << c.params[0];
+    EXPECT_EQ(form.Top(), c.bounds.Top) << c.params[0];
+    EXPECT_EQ(form.Width(), c.bounds.Width) << c.params[0];
+    EXPECT_EQ(form.Height(), c.bounds.Height) << c.params[0];
+  }
+  EXPECT_EQ(screens, std::vector<std::string>{"100000x0"});
+  Render(form);  // the controls follow within the same limits
+}
+
 TEST_F(FormTest, AControlsModalResultClosesItsShownForm) {
   auto& form = CreateForm<TOrderForm>(module);
   form.SetFreeOnClose(false);

@@ -12,6 +12,7 @@
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Paths.h"
+#include "platform/core/StrUtils.h"
 #include "server/zelGUIDispatcher.h"
 #include "server/zelGUIServerStats.h"
 #include "tests/http/RawClient.h"
@@ -183,6 +184,10 @@ TEST_F(HostileInputTest, FormBodiesWithTooManyParametersAreRefused) {
       {"/?" "a=1", "b=2&" + tiny, 413, "<html>Too many request parameters (more than 10000).</html>"},
       // Just within the bound: the request goes on (no session application here).
       {"/", tiny.substr(4), 500, "Application MainForm not found."},
+      // The form's field values of an event ("_fp_", one parameter) are bounded alike.
+      {"/HandleEvent?_S_ID=x", "_fp_=" + ReplaceAll(tiny, "&", "%26"), 413,
+       "<html>Too many request parameters (more than 10000).</html>"},
+      {"/", "_fp_=" + ReplaceAll(tiny.substr(2), "&", "%26"), 500, "Application MainForm not found."},
       // A file request never reads its body.
       {"/files/hello.txt", tiny + tiny, 200, "hello"},
   };

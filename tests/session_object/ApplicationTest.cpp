@@ -42,6 +42,13 @@ TEST(ClientInfoTest, ScreenSizeIsRead) {
   app.SetClientInfo("sw=1280;sh=720;br=1");
   EXPECT_EQ(app.ScreenWidth(), 1280);
   EXPECT_EQ(app.ScreenHeight(), 720);
+  // Within what a screen holds (windows are centred with it); what is no number changes nothing.
+  app.SetClientInfo("sw=-2147483648;sh=2147483647");
+  EXPECT_EQ(app.ScreenWidth(), 0);
+  EXPECT_EQ(app.ScreenHeight(), 100000);
+  app.SetClientInfo("sw=wide;sh=99999999999999999999");
+  EXPECT_EQ(app.ScreenWidth(), 0);
+  EXPECT_EQ(app.ScreenHeight(), 100000);
 }
 
 TEST(ApplicationTest, TheApplicationIsTheThreadsCurrentOneWhileItLives) {
