@@ -167,14 +167,14 @@ void TZelUploadSink::OpenInFolder() {
   Fail("Cannot create \"" + sent + "\": too many files of that name");
 }
 
-// A fresh name in the session's cache with the file's extension.
+// A fresh name in the session's upload folder with the file's extension.
 void TZelUploadSink::OpenInCache() {
   if (!target_.CacheFiles) return Fail("Cannot create \"" + result_.FileName + "\": no cache folder");
   const std::string ext = ExtractFileExt(result_.FileName);
   for (int i = 0; i < kMaxCacheTries; ++i) {
     std::string path;
     try {
-      path = target_.CacheFiles->NewSessionFileName(target_.CacheOwner, ext, "", false, "").FileName;
+      path = target_.CacheFiles->NewSessionUploadName(target_.CacheOwner, ext);
     } catch (const std::exception& e) {
       return Fail(e.what());
     }

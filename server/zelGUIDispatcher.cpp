@@ -535,8 +535,10 @@ void TZelGUIDispatcher::CountBytesReceived(const TIdHTTPRequestInfo& request) {
 
 // ---------------------------------------------------------------- static files
 
-// The file (an expanded or a real path) is one of the server's own that no URL may reach.
+// The file (an expanded or a real path) is one of the server's own that no URL may reach, or one
+// a client uploaded (served, it would be the client's page or script on this site).
 bool TZelGUIDispatcher::IsRefusedServerFile(const std::string& file) const {
+  if (TZelGUICacheFiles::IsInUploadFolder(file)) return true;
   for (const std::string& folder : logFolders_)
     if (PathIsInside(file, folder)) return true;
   for (const std::string& keyFile : tlsFiles_)
