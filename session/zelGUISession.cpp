@@ -200,6 +200,7 @@ void TZelGUISession::CreateInitialized(TZelGUISessions* owner, const std::string
   FSeqFolder = FCacheFolder + "_SEQ/";
   ForceDirectories(FSeqFolder);
   FResponseCache = std::make_unique<TZelAnswerCache>(FSeqFolder);
+  FUploadSpace = std::make_shared<TZelUploadSpace>(module.ServerLimits().MaxSessionUploadBytes());
   Touch();
 }
 

@@ -1,7 +1,8 @@
 // File uploads over HTTP to a real server: the body streams through the session's sink into the
 // target folder while the upload dialog waits; malformed bodies and hostile names are answered
 // with their error and leave no file; posts that are not a session's upload write nothing; no URL
-// serves an uploaded file; a session stays while an upload body arrives.
+// serves an uploaded file; a session's uploads are bounded on disk; a body refused from its head
+// is answered before it is asked for; a session stays while an upload body arrives.
 #include <gtest/gtest.h>
 
 #include <boost/asio.hpp>
@@ -292,6 +293,35 @@ TEST_F(UploadServerTest, NoUrlServesAnUploadedFileWhileTheSessionsOtherCacheFile
   EXPECT_EQ(report.status, 200);
   EXPECT_EQ(report.body, "<html>report</html>");
   EXPECT_EQ(HttpGet(port_, sessionUrl + "favicon.ico").status, 200);
+}
+
+TEST_F(UploadServerTest, TheFilesOfASessionsUploadsAreBoundedTogether) {
+  StartApp("  ServerLimits.MaxSessionUploadBytes = 150000\n");
+  OpenDialog();
+  form_->Upload->SetMaxAllowedSize(0);
+  const std::string full = Refusal("Session upload limit reached");
+  EXPECT_EQ(Post(FilePart("one.bin", std::string(150001, 'x')) + End()).body, full);
+  EXPECT_TRUE(NoUploads());
+  EXPECT_EQ(Post(FilePart("one.bin", std::string(100000, 'x')) + End()).body, "{success:true}");
+  CloseDialog();
+  // The received file still counts: the next dialog has 50000 bytes left.
+  ShowDialog();
+  EXPECT_EQ(Post(FilePart("two.bin", std::string(60000, 'x')) + End()).body, full);
+  EXPECT_EQ(Post(FilePart("two.bin", std::string(50000, 'x')) + End()).body, "{success:true}");
+  EXPECT_EQ(fs::file_size(uploads_ + "one.bin") + fs::file_size(uploads_ + "two.bin"), 150000u);
+}
+
+TEST_F(UploadServerTest, ABodyRefusedByItsDeclaredLengthIsAnsweredBeforeItIsAskedFor) {
+  StartApp("  ServerLimits.MaxUploadSize = 200000\n");
+  OpenDialog();
+  // The client waits for "100 Continue" before it sends a byte of the body.
+  const std::string answer = SendRaw(port_, UploadHead(10'000'000'000ull, "Expect: 100-continue\r\n"), 5000);
+  EXPECT_EQ(answer.rfind("HTTP/1.1 200 ", 0), 0u) << answer;
+  EXPECT_EQ(answer.find("100 Continue"), std::string::npos) << answer;
+  EXPECT_NE(answer.find(Refusal("File is bigger than maximum allowed size")), std::string::npos) << answer;
+  EXPECT_TRUE(NoUploads());
+  // The dialog still takes a file.
+  EXPECT_EQ(Post(FilePart("fine.bin", "ok") + End()).body, "{success:true}");
 }
 
 TEST_F(UploadServerTest, ASessionStaysWhileItsUploadBodyArrivesAndItsFolderGoesWithIt) {
