@@ -18,6 +18,7 @@
 #include "controls/zelEdit.h"
 #include "controls/zelFileUpload.h"
 #include "controls/zelStandardControls.h"
+#include "server/zelGUIServer.h"
 #endif
 
 void ZelRegisterDescriptions_zel_app();
@@ -107,9 +108,12 @@ void TMainForm::ZelButton6Click(TComponent*) {
 
 void TMainForm::ZelButton7Click(TComponent*) {
   auto& upload = *static_cast<TZelFileUpload*>(FindComponent("ZelFileUpload1"));
-  if (upload.Execute())
-    ShowMessage("File upload completed.\r\rFilename: " + upload.FileName() + "\r\rTemporary file is located under:" +
-                upload.TempFileName());
+  if (!upload.Execute()) return;
+  // Relative to the server root: the page never names a folder of the server.
+  const TZelGUIServerModule* server = ServerModule();
+  const std::string written = server ? server->HideServerPaths(upload.TempFileName()) : upload.TempFileName();
+  ShowMessage("File upload completed.\r\rFilename: " + upload.FileName() + "\r\rTemporary file is located under:" +
+              written);
 }
 
 void TMainForm::ZelButton8Click(TComponent*) { ZelForm1()->ShowModal(); }

@@ -40,7 +40,8 @@ class TMainForm : public TZelForm {
   void ZelButton5Click(TComponent* sender);
   // "Nested Forms-2": ZelForm5 (which opens 6, 7, 8 inside its wait); "Completed" once it closes.
   void ZelButton6Click(TComponent* sender);
-  // "File Upload": the upload dialog; once a file arrived, its name and where it was written.
+  // "File Upload": the upload dialog; once a file arrived, its name and where it was written
+  // (relative to the server root).
   void ZelButton7Click(TComponent* sender);
   // "DENEME": ZelForm1 modally; the result is not used.
   void ZelButton8Click(TComponent* sender);

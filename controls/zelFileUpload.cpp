@@ -1,5 +1,7 @@
 #include "controls/zelFileUpload.h"
 
+#include <unistd.h>
+
 #include <stdexcept>
 #include <utility>
 
@@ -56,10 +58,7 @@ class TZelUploadDialog final : public TZelForm {
   // The name is the page's registry name of the form: given before the window is made.
   TZelUploadDialog(TComponent* owner, const std::string& name) : TZelForm(owner) { SetName(name); }
   ~TZelUploadDialog() override {
-    if (Upload) {
-      Upload->FDialog = nullptr;
-      Upload->FField = nullptr;
-    }
+    if (Upload && Upload->FDialog == this) Upload->DialogGone();
   }
   static const TClassInfo& StaticClassInfo() {
     static const TClassInfo info = TClassBuilder<TZelUploadDialog>("TZelUploadDialog", TZelForm::StaticClassInfo()).Build();
@@ -133,6 +132,7 @@ TZelCustomFileUpload::~TZelCustomFileUpload() {
     FDialog->OnClose = nullptr;  // its completion step would reach this component
   }
   if (FField) FField->FUpload = nullptr;
+  DiscardFile();
 }
 
 const TClassInfo& TZelCustomFileUpload::StaticClassInfo() {
@@ -163,6 +163,8 @@ bool TZelCustomFileUpload::Execute() {
   // it is (no request line carries the file).
   TZelGUIMainModule* module = MainModuleOf(*this);
   if (!module) throw std::runtime_error(Name() + ": no session to show the upload dialog in");
+  DiscardFile();  // an earlier dialog's file that never reached the application
+  FAccepting = false;
   FTempFileName.clear();
   FLastError.clear();
   ReleaseStream();
@@ -176,7 +178,11 @@ bool TZelCustomFileUpload::Execute() {
   // The dialog closes itself once the upload has succeeded.
   dialog.JSHelper().JSAddListener("actioncomplete", "function(){" + NameOf(dialog.JSForm().JSComponent()) + ".close();}",
                                   dialog.JSComponent());
+  // One file per Execute, taken only while its dialog is open (without synchronous operations
+  // ShowModal returns at once and the dialog stays open).
+  FAccepting = true;
   dialog.ShowModal();
+  if (FSuccess) HandOver();
   return FSuccess;
 }
 
@@ -246,7 +252,9 @@ void TZelCustomFileUpload::BuildDialog(TZelUploadDialog& dialog) {
 
 // The dialog closed: after a successful upload, OnCompleted reads the file.
 void TZelCustomFileUpload::Completed() {
+  FAccepting = false;
   if (!FSuccess || FTempFileName.empty()) return;
+  HandOver();
   if (!FUploadStream) {
     FUploadStream = std::make_unique<std::ifstream>(FTempFileName, std::ios::binary);
     if (!*FUploadStream) {
@@ -258,6 +266,31 @@ void TZelCustomFileUpload::Completed() {
 }
 
 void TZelCustomFileUpload::ReleaseStream() { FUploadStream.reset(); }
+
+void TZelCustomFileUpload::DialogGone() {
+  FDialog = nullptr;
+  FField = nullptr;
+  FAccepting = false;
+  DiscardFile();  // the dialog went without closing (the session ended): nobody received the file
+}
+
+// The application has the file now: it stays, counted in the session's space while it lies there.
+void TZelCustomFileUpload::HandOver() {
+  if (!FPending) return;
+  FPending = false;
+  if (FPendingSpace) FPendingSpace->Keep(FTempFileName, FPendingSize);
+  FPendingSpace.reset();
+}
+
+void TZelCustomFileUpload::DiscardFile() {
+  if (!FPending) return;
+  FPending = false;
+  ::unlink(FTempFileName.c_str());
+  if (FPendingSpace) FPendingSpace->Give(FPendingSize);
+  FPendingSpace.reset();
+  FTempFileName.clear();
+  FSuccess = false;
+}
 
 // ---------------------------------------------------------------- the "upload" event
 
@@ -275,6 +308,8 @@ TZelUploadTarget TZelCustomFileUpload::Target() const {
   const int64_t serverLimit = module ? module->ServerLimits().MaxUploadSize() : 0;
   target.MaxBodySize = serverLimit > 0 ? static_cast<uint64_t>(serverLimit) : 0;
   target.NoFileError = FMessages.NoFileError();
+  if (const TExtThread* session = CurrentSession()) target.Space = session->FUploadSpace;
+  if (!FAccepting) target.Refusal = kUploadNotExpected;
   return target;
 }
 
@@ -302,7 +337,10 @@ void TZelCustomFileUpload::TakeUpload() {
   http::TIdHTTPRequestInfo* request = session ? session->FCurrentRequest : nullptr;
   auto* sink = request ? dynamic_cast<TZelUploadSink*>(request->BodySink.get()) : nullptr;
   TZelUploadResult result;
-  if (sink && sink->Owner() == this) {
+  if (!FAccepting) {
+    // Not now (no dialog waits, or it has its file): a sink's file goes with the sink.
+    result.Error = kUploadNotExpected;
+  } else if (sink && sink->Owner() == this) {
     result = sink->Claim();
   } else if (request && !sink && !request->PostBody.empty()) {
     TZelUploadSink local(Target(), request->ContentType, this);
@@ -317,6 +355,10 @@ void TZelCustomFileUpload::TakeUpload() {
     FFileName = result.FileName;
     FTempFileName = result.TempFileName;
     FSuccess = true;
+    FAccepting = false;
+    FPending = true;
+    FPendingSpace = result.Space;
+    FPendingSize = result.Size;
   } else {
     FLastError = Shown(result.Error);
   }

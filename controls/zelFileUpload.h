@@ -2,7 +2,7 @@
 // and Upload/Cancel buttons and, with synchronous operations on, returns once the dialog has closed,
 // telling whether a file arrived. The browser posts the file as a multipart form to the field's
 // Ajax event "upload"; the body streams through a TZelUploadSink (zelUploadSink.h) into the
-// session's cache folder (or TargetFolder) while it arrives, and the event answers the dialog's
+// session's upload folder (or TargetFolder) while it arrives, and the event answers the dialog's
 // form with a small JSON text. When the dialog closes after a successful upload, OnCompleted gets a
 // read stream on the written file.
 //
@@ -100,7 +100,9 @@ class TZelCustomFileUpload : public TZelComponent {
   TZelUploadCompletedEvent OnCompleted;
 
   // Runs the dialog; true when a file arrived. False at once with synchronous operations off (the
-  // dialog still shows; OnCompleted reports the file).
+  // dialog still shows; OnCompleted reports the file). The dialog takes one file, and only while it
+  // is open; a file it took is removed again if the dialog goes before the application has it (the
+  // session ended).
   bool Execute();
 
   // The last upload: the file's own name (path removed, numbered in TargetFolder), the written
@@ -133,6 +135,11 @@ class TZelCustomFileUpload : public TZelComponent {
   void Answer(const TZelUploadResult& result);
   void Completed();
   void ReleaseStream();
+  void DialogGone();
+  // The accepted file reached the application (Execute returned, or the dialog closed).
+  void HandOver();
+  // Removes an accepted file the application never received.
+  void DiscardFile();
 
   std::string FTitle = "Upload", FFilter, FTargetFolder;
   uint32_t FMaxAllowedSize = 0;
@@ -141,6 +148,10 @@ class TZelCustomFileUpload : public TZelComponent {
   std::string FFileName, FTempFileName, FLastError;
   std::unique_ptr<std::ifstream> FUploadStream;
   bool FSuccess = false;
+  bool FAccepting = false;  // the dialog is open and has no file yet
+  bool FPending = false;    // FTempFileName was accepted and not handed over yet
+  std::shared_ptr<TZelUploadSpace> FPendingSpace;
+  uint64_t FPendingSize = 0;
   TZelUploadDialog* FDialog = nullptr;  // the open dialog (it tells us when it goes)
   TZelUploadField* FField = nullptr;
 };

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/core/Paths.h"
 #include "platform/core/StrUtils.h"
@@ -43,6 +44,12 @@ TZelUploadSink::TZelUploadSink(TZelUploadTarget target, std::string_view content
                                std::optional<uint64_t> declaredSize)
     : target_(std::move(target)), owner_(owner) {
   result_.Error = kUploadParseError;
+  result_.Space = target_.Space;
+  if (!target_.Refusal.empty()) {
+    Fail(target_.Refusal);
+    stopNow_ = true;
+    return;
+  }
   if (std::optional<std::string> boundary = http::MultipartBoundary(contentType))
     reader_.emplace(*boundary, static_cast<http::TMultipartReader::THandler&>(*this));
   else
@@ -110,6 +117,10 @@ void TZelUploadSink::PartData(std::string_view data) {
   if (!inFilePart_ || failed_) return;
   result_.Size += data.size();
   if (target_.MaxFileSize > 0 && result_.Size > target_.MaxFileSize) return Fail(kUploadTooBig);
+  if (target_.Space) {
+    if (!target_.Space->Take(data.size())) return Fail(kUploadSpaceFull);
+    taken_ += data.size();
+  }
   while (!data.empty()) {
     const ssize_t n = ::write(fd_, data.data(), data.size());
     if (n < 0 && errno == EINTR) continue;
@@ -167,14 +178,14 @@ void TZelUploadSink::OpenInFolder() {
   Fail("Cannot create \"" + sent + "\": too many files of that name");
 }
 
-// A fresh name in the session's cache with the file's extension.
+// A fresh name in the session's upload folder with the file's extension.
 void TZelUploadSink::OpenInCache() {
   if (!target_.CacheFiles) return Fail("Cannot create \"" + result_.FileName + "\": no cache folder");
   const std::string ext = ExtractFileExt(result_.FileName);
   for (int i = 0; i < kMaxCacheTries; ++i) {
     std::string path;
     try {
-      path = target_.CacheFiles->NewSessionFileName(target_.CacheOwner, ext, "", false, "").FileName;
+      path = target_.CacheFiles->NewSessionUploadName(target_.CacheOwner, ext);
     } catch (const std::exception& e) {
       return Fail(e.what());
     }
@@ -195,6 +206,7 @@ void TZelUploadSink::CloseFile() {
 void TZelUploadSink::RemoveFile() {
   if (!result_.TempFileName.empty()) ::unlink(result_.TempFileName.c_str());
   result_.TempFileName.clear();
+  if (target_.Space) target_.Space->Give(std::exchange(taken_, 0));
 }
 
 }  // namespace zel

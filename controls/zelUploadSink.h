@@ -2,10 +2,12 @@
 // streams the file part straight into its destination file, checking the size limits on the way.
 // The server hands it the body on the connection thread (before the session's "upload" event
 // runs); the upload component then takes the outcome, or the sink removes what it wrote when it
-// goes unclaimed (the request was never served, the session went, the upload failed).
+// goes unclaimed (the request was never served, the session went, the upload failed or was not
+// wanted). What it writes counts against the session's upload space while the file exists.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,19 +15,22 @@
 #include "platform/http/HttpTypes.h"
 #include "platform/http/Multipart.h"
 #include "server/zelGUICacheFiles.h"
+#include "session/UploadSpace.h"
 
 namespace zel {
 
 // Where a file goes and how large it may be, fixed when the sink is made.
 struct TZelUploadTarget {
   // A folder (absolute, ending with "/"): the file keeps its own name, numbered on a clash
-  // ("name1.ext", "name2.ext", ...). Empty: a new name in the session's cache folder.
+  // ("name1.ext", "name2.ext", ...). Empty: a new name in the session's upload folder (never served).
   std::string Folder;
   TZelGUICacheFiles* CacheFiles = nullptr;  // for the session cache
   TZelCacheOwner CacheOwner;
   uint64_t MaxFileSize = 0;  // the file's bytes; 0: no limit of the component
   uint64_t MaxBodySize = 0;  // the whole body's bytes (the server's upload limit); 0: none
   std::string NoFileError = "Please Select a File";
+  std::shared_ptr<TZelUploadSpace> Space;  // the session's, when its uploads are counted
+  std::string Refusal;  // not empty: the upload is refused with this text before a byte is read
 };
 
 // What an upload came to.
@@ -35,6 +40,7 @@ struct TZelUploadResult {
   std::string FileName;      // the file's own name, path removed (numbered in a target folder)
   std::string TempFileName;  // the written file
   uint64_t Size = 0;
+  std::shared_ptr<TZelUploadSpace> Space;  // where the written file's bytes are counted, if anywhere
 };
 
 // Error texts the browser sees.
@@ -44,6 +50,8 @@ inline constexpr const char* kUploadNoStartMark = "BOF Mark not found.";
 inline constexpr const char* kUploadNoEndMark = "EOF Mark not found.";
 inline constexpr const char* kUploadTooBig = "File is bigger than maximum allowed size";
 inline constexpr const char* kUploadBadFileName = "Invalid File Name";
+inline constexpr const char* kUploadNotExpected = "No upload expected";
+inline constexpr const char* kUploadSpaceFull = "Session upload limit reached";
 
 // The file name as sent with its path removed (everything up to the last "\", "/" or ":").
 std::string UploadFileNameOf(std::string_view sent);
@@ -71,8 +79,8 @@ class TZelUploadSink final : public http::TBodySink, private http::TMultipartRea
   static constexpr uint64_t kDrainBytes = 1 << 20;
 
   const void* Owner() const { return owner_; }
-  // The outcome once the body has ended (or the sink stopped). A successful upload's file is the
-  // caller's from now on; a failed one has left no file behind.
+  // The outcome once the body has ended (or the sink stopped). A successful upload's file (and its
+  // bytes in the space) is the caller's from now on; a failed one has left no file behind.
   TZelUploadResult Claim();
 
  private:
@@ -94,6 +102,7 @@ class TZelUploadSink final : public http::TBodySink, private http::TMultipartRea
   TZelUploadResult result_;
   uint64_t bodyBytes_ = 0;
   uint64_t failedAt_ = 0;  // bodyBytes_ when the upload failed
+  uint64_t taken_ = 0;     // bytes counted in the space for the file
   bool stopNow_ = false;   // the declared length alone was too much: nothing is read
   int fd_ = -1;
   bool inFilePart_ = false;

@@ -169,6 +169,17 @@ TZelCacheFile TZelGUICacheFiles::NewSessionFileName(const TZelCacheOwner& owner,
   return NewCacheFileName(owner, false, extension, noCache, subFolder, fileName);
 }
 
+std::string TZelGUICacheFiles::NewSessionUploadName(const TZelCacheOwner& owner, const std::string& extension) {
+  const std::string folder = SessionCachePath(owner) + kUploadFolder + "/";
+  if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+    throw std::runtime_error("Cannot create cache folder \"" + folder + "\": " + std::strerror(errno));
+  return folder + RandomName() + DotExtension(extension);
+}
+
+bool TZelGUICacheFiles::IsInUploadFolder(const std::string& file) {
+  return file.find(std::string("/") + kUploadFolder + "/") != std::string::npos;
+}
+
 std::string TZelGUICacheFiles::SessionCacheFileUrl(const TZelCacheOwner& owner, const std::string& name,
                                                    const std::string& extension) const {
   const std::string relative = RelativePath(name, "file name") + DotExtension(extension);

@@ -6,6 +6,7 @@
 //   res/             shared resources, one copy for all sessions
 //   <session ID>/    a session's files
 //   .../$z$z$z/      files sent with no-cache headers
+//   <session ID>/$upload$/  files clients uploaded: never served, by any URL
 //
 // Names given by application code may carry user text: a sub-folder, file name or extension that
 // would lead out of its cache folder is refused with ECacheName.
@@ -49,6 +50,7 @@ bool IsSingleFolderName(const std::string& name);
 class TZelGUICacheFiles {
  public:
   static constexpr const char* kNoCacheFolder = "$z$z$z";
+  static constexpr const char* kUploadFolder = "$upload$";
   // A shared file older than this is used as it is, without waiting for writers.
   static constexpr int kSharedFileFreshMs = 5 * 60 * 1000;
   static constexpr int kWriterPollMs = 50;
@@ -75,6 +77,14 @@ class TZelGUICacheFiles {
                                  bool noCache, const std::string& subFolder, const std::string& fileName);
   TZelCacheFile NewSessionFileName(const TZelCacheOwner& owner, const std::string& extension,
                                    const std::string& fileName, bool noCache, const std::string& subFolder);
+
+  // A name for a file a client uploads: a random name with "." + extension in the session's upload
+  // folder, which is made when missing, but only inside the session's existing folder: an upload
+  // that outlives its session fails instead of making the erased folder again. No URL: uploads are
+  // never served.
+  std::string NewSessionUploadName(const TZelCacheOwner& owner, const std::string& extension);
+  // Whether the file lies in an upload folder (a folder named kUploadFolder).
+  static bool IsInUploadFolder(const std::string& file);
 
   // The URL of the session's cache file name.extension when it exists, else empty.
   std::string SessionCacheFileUrl(const TZelCacheOwner& owner, const std::string& name,

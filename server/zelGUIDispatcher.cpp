@@ -193,6 +193,7 @@ void TZelGUIDispatcher::Attach(http::TIdHTTPServer& server) {
   server.OnCommandOther = [this](TIdContext& c, TIdHTTPRequestInfo& rq, TIdHTTPResponseInfo& rs) {
     CommandOther(c, rq, rs);
   };
+  server.OnBodyStart = [this](TIdContext&, const TIdHTTPRequestInfo& rq) { return HoldBodySession(rq); };
   server.OnCreateBodySink = [this](TIdContext&, const TIdHTTPRequestInfo& rq) { return CreateBodySink(rq); };
 }
 
@@ -434,25 +435,31 @@ void TZelGUIDispatcher::SessionPath(TIdHTTPRequestInfo& request, TIdHTTPResponse
   session->HandleRequest(request, response, &admission);
 }
 
-std::unique_ptr<http::TBodySink> TZelGUIDispatcher::CreateBodySink(const TIdHTTPRequestInfo& request) {
-  if (module_.ShuttingDown() || !SameText(request.Command, "POST") ||
-      !StartsText("multipart/form-data", request.ContentType))
-    return nullptr;
+// The session a request's query names (ID and address as for any of its requests), found before
+// its body is read, busy until the result goes; none when the query names none.
+std::shared_ptr<TIdExtSession> TZelGUIDispatcher::FindBodySession(const TIdHTTPRequestInfo& request) {
   TZelGUISessionManager* manager = module_.SessionManager();
-  if (!manager) return nullptr;
+  if (module_.ShuttingDown() || !manager) return nullptr;
   // Only the query is known yet (request.Param would index the parameters before the body).
   const http::TRequestParams query(request.QueryParams);
   const std::string id = query.Find("_S_ID").value_or("");
   if (id.empty() || !RequestLineNamesNode(request, module_.UrlPath(), module_.NodeTag())) return nullptr;
   const std::string address = module_.IsTrustedProxy(request.RemoteIP) ? ForwardedClient(request) : request.RemoteIP;
-  TZelGUISessions& sessions = manager->Sessions();
-  TIdExtSession* session = sessions.FindSession(id, module_.AllowMultiIP() ? std::string() : address);
+  TIdExtSession* session = manager->Sessions().FindSession(id, module_.AllowMultiIP() ? std::string() : address);
   if (!session) return nullptr;
-  struct ClearBusy {
-    TIdExtSession& session;
-    ~ClearBusy() { TZelGUISessions::ClearSessionBusy(session); }
-  } clearBusy{*session};
-  return session->CreateBodySink(request);
+  return std::shared_ptr<TIdExtSession>(session, [](TIdExtSession* s) { TZelGUISessions::ClearSessionBusy(*s); });
+}
+
+// The session stays busy while a body addressed to it arrives, so that no time-out removes it (and
+// its folder) under a slow upload. The HTTP layer stops every connection before the sessions go.
+std::shared_ptr<void> TZelGUIDispatcher::HoldBodySession(const TIdHTTPRequestInfo& request) {
+  return FindBodySession(request);
+}
+
+std::unique_ptr<http::TBodySink> TZelGUIDispatcher::CreateBodySink(const TIdHTTPRequestInfo& request) {
+  if (!SameText(request.Command, "POST") || !StartsText("multipart/form-data", request.ContentType)) return nullptr;
+  const std::shared_ptr<TIdExtSession> session = FindBodySession(request);
+  return session ? session->CreateBodySink(request) : nullptr;
 }
 
 // The session the request's ID names: by ID only with AllowMultiIP, else by ID and address. On a
@@ -552,8 +559,10 @@ void TZelGUIDispatcher::CountBytesReceived(const TIdHTTPRequestInfo& request) {
 
 // ---------------------------------------------------------------- static files
 
-// The file (an expanded or a real path) is one of the server's own that no URL may reach.
+// The file (an expanded or a real path) is one of the server's own that no URL may reach, or one
+// a client uploaded (served, it would be the client's page or script on this site).
 bool TZelGUIDispatcher::IsRefusedServerFile(const std::string& file) const {
+  if (TZelGUICacheFiles::IsInUploadFolder(file)) return true;
   for (const std::string& folder : logFolders_)
     if (PathIsInside(file, folder)) return true;
   for (const std::string& keyFile : tlsFiles_)

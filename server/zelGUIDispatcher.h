@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -87,6 +88,9 @@ class TZelGUIDispatcher {
   // existing session (ID and address as for any of its requests) gets one, from that session (an
   // upload to one of its mirrors); every other body is read into PostBody.
   std::unique_ptr<http::TBodySink> CreateBodySink(const http::TIdHTTPRequestInfo& request);
+  // Asked before any body is read: the session the request's query names, held busy until the
+  // request has been answered (nothing when it names none).
+  std::shared_ptr<void> HoldBodySession(const http::TIdHTTPRequestInfo& request);
 
   int InFlight() const { return inFlight_.load(); }
   // The MaxRequests gate: session requests being served at once (waiters queue, first come first
@@ -109,6 +113,7 @@ class TZelGUIDispatcher {
   bool RefuseTooManyParams(const http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response);
   bool RunPreDispatchHooks(http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response);
   void SessionPath(http::TIdHTTPRequestInfo& request, http::TIdHTTPResponseInfo& response, bool secure);
+  std::shared_ptr<TIdExtSession> FindBodySession(const http::TIdHTTPRequestInfo& request);
   TIdExtSession* FindRequestSession(TZelGUISessions& sessions, const http::TIdHTTPRequestInfo& request);
   TIdExtSession* CreateRequestSession(TZelGUISessions& sessions, http::TIdHTTPRequestInfo& request,
                                       http::TIdHTTPResponseInfo& response, bool secure);

@@ -146,6 +146,7 @@ const TClassInfo& TZelGUIServerLimits::StaticClassInfo() {
       .Integer("MaxSessionsPerIP", &T::MaxSessionsPerIP, &T::SetMaxSessionsPerIP, T::kDefaultMaxSessionsPerIP)
       .Integer("NewSessionTimeout", &T::NewSessionTimeout, &T::SetNewSessionTimeout, 60000)
       .Int64("MaxUploadSize", &T::MaxUploadSize, &T::SetMaxUploadSize, int64_t(4) << 30)
+      .Int64("MaxSessionUploadBytes", &T::MaxSessionUploadBytes, &T::SetMaxSessionUploadBytes, int64_t(4) << 30)
       .Build();
   return info;
 }

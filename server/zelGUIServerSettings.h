@@ -272,9 +272,14 @@ class TZelGUIServerLimits : public TPersistent {
   // the bytes arrive, whatever the upload component allows; 0 or less: no limit.
   int64_t MaxUploadSize() const { return maxUploadSize_; }
   void SetMaxUploadSize(int64_t v) { maxUploadSize_ = v; }
+  // Bytes one session's uploaded files may hold on disk at once (those being written and those
+  // its application received and keeps where they were written); 0 or less: no limit.
+  int64_t MaxSessionUploadBytes() const { return maxSessionUploadBytes_; }
+  void SetMaxSessionUploadBytes(int64_t v) { maxSessionUploadBytes_ = v; }
 
  private:
   int64_t maxUploadSize_ = int64_t(4) << 30;
+  int64_t maxSessionUploadBytes_ = int64_t(4) << 30;
   int threadPoolSize_ = 250, maxSessions_ = 250, maxRequests_ = 50, maxConnections_ = 500, maxGDIObjects_ = 10000;
   int maxConnectionsPerIP_ = 100;
   TZelSessionRestrict sessionRestrict_ = srNone;

@@ -19,6 +19,7 @@
 #include "platform/core/Events.h"
 #include "platform/http/HttpTypes.h"
 #include "session/ResponseText.h"
+#include "session/UploadSpace.h"
 
 namespace zel {
 
@@ -143,6 +144,8 @@ class TIdExtSession {
   bool FNewThread = false;
   std::vector<std::string> FParams;   // "name=value" lines of the request
   bool FIsUpload = false;             // the request is a file upload
+  // What the session's uploads keep on disk, shared with the sinks writing them; none: not counted.
+  std::shared_ptr<TZelUploadSpace> FUploadSpace;
   bool FIsAjax = false;               // the request being served is an Ajax request
   TResponseText Response;             // the answer under construction
 

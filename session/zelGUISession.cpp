@@ -13,6 +13,7 @@
 #include "platform/core/Paths.h"
 #include "platform/core/StrUtils.h"
 #include "platform/http/HttpTypes.h"
+#include "server/zelGUICacheFiles.h"
 #include "server/zelGUIDispatcher.h"
 #include "server/zelGUIServer.h"
 #include "server/zelGUISessionManager.h"
@@ -199,6 +200,7 @@ void TZelGUISession::CreateInitialized(TZelGUISessions* owner, const std::string
   FSeqFolder = FCacheFolder + "_SEQ/";
   ForceDirectories(FSeqFolder);
   FResponseCache = std::make_unique<TZelAnswerCache>(FSeqFolder);
+  FUploadSpace = std::make_shared<TZelUploadSpace>(module.ServerLimits().MaxSessionUploadBytes());
   Touch();
 }
 
@@ -232,7 +234,9 @@ TZelGUIServerModule& TZelGUISession::Module() const { return ModuleOf(); }
 // answered like a missing file.
 bool TZelGUISession::MayServeFile(const std::string& file) const {
   if (!PathIsInside(file, ExpandFileName(Module().CacheRootPath()))) return true;
-  return PathIsInside(file, ExpandFileName(FCacheFolder)) && !PathIsInside(file, ExpandFileName(FSeqFolder));
+  // Files clients uploaded are never handed out, not even to their own session.
+  return PathIsInside(file, ExpandFileName(FCacheFolder)) && !PathIsInside(file, ExpandFileName(FSeqFolder)) &&
+         !TZelGUICacheFiles::IsInUploadFolder(file);
 }
 
 // ---------------------------------------------------------------- URLs

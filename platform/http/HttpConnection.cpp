@@ -308,6 +308,7 @@ int THttpConnection::ReadBody(Stream& stream, HeadParser& parser, TIdHTTPRequest
   stream_.SetMinReadRate(config.MinTransferRate, config.TransferGraceMs);
   std::unique_ptr<TBodySink> sink;
   try {
+    if (server_.OnBodyStart) request.BodyHold = server_.OnBodyStart(*context_, request);
     if (server_.OnCreateBodySink) sink = server_.OnCreateBodySink(*context_, request);
   } catch (const std::exception& e) {
     refusalText_ = e.what();
@@ -315,6 +316,12 @@ int THttpConnection::ReadBody(Stream& stream, HeadParser& parser, TIdHTTPRequest
   }
   auto declared = parser.content_length();
   if (!sink && declared && *declared > config.MaxBodyBytes) return 413;
+  if (sink && sink->Stopped()) {
+    // Refused from its head alone: answered at once, the body neither asked for nor read.
+    bodyLeftUnread_ = true;
+    request.BodySink = std::move(sink);
+    return kNoRefusal;
+  }
   if (request.Version == "HTTP/1.1" && SameText(request.Header("Expect"), "100-continue")) {
     static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
     if (!WriteAll(stream, kContinue, {})) {

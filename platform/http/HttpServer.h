@@ -102,6 +102,10 @@ class TIdHTTPServer {
   // Asked once the head of a request is read; a sink receives the body instead of PostBody and is
   // handed to the command handler in the request's BodySink (TBodySink, HttpTypes.h).
   std::function<std::unique_ptr<TBodySink>(TIdContext&, const TIdHTTPRequestInfo&)> OnCreateBodySink;
+  // Asked once the head of a request with a body is read, before OnCreateBodySink: what it returns
+  // is kept in the request's BodyHold until the request has been answered (or refused), so whatever
+  // the body belongs to can stay in use while it arrives.
+  std::function<std::shared_ptr<void>(TIdContext&, const TIdHTTPRequestInfo&)> OnBodyStart;
 
   // Binds, listens and starts accepting; throws std::runtime_error (port in use, bad TLS files).
   void SetActive(bool active);

@@ -39,7 +39,9 @@ class TBodySink {
   virtual void Write(const char* data, size_t count) = 0;
   virtual void Finish() = 0;
   // True once the sink wants no more bytes (it refused the body): the rest is left unread, Finish
-  // is not called, the request is answered and the connection closes after the answer.
+  // is not called, the request is answered and the connection closes after the answer. A sink that
+  // is stopped when it is made refuses the body before any of it is asked for or read (no
+  // "100 Continue").
   virtual bool Stopped() const { return false; }
 };
 
@@ -51,6 +53,8 @@ class TIdHTTPRequestInfo {
   std::string QueryParams;     // the raw query text after "?"
   std::string UnparsedParams;  // the query text, then a form-encoded body ("&" between them)
   std::string PostBody;        // the body as received (empty when it went to a body sink)
+  // What the server's OnBodyStart returned: kept while the request lives (released after the sink).
+  std::shared_ptr<void> BodyHold;
   std::shared_ptr<TBodySink> BodySink;  // the sink that took the body, if any
   std::string ContentType;
   std::string RemoteIP;

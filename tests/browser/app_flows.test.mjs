@@ -217,7 +217,9 @@ test('"File Upload": a real file arrives whole and the message names it; Cancel 
   const head = 'File upload completed.<br><br>Filename: report 1.txt<br><br>Temporary file is located under:';
   assert.ok(shown.startsWith(head), shown);
   const written = shown.slice(head.length);
-  assert.deepEqual(await fs.readFile(path.isAbsolute(written) ? written : path.join(server.dir, written)), bytes);
+  // Relative to the server root: no answer names a folder of the server.
+  assert.ok(!path.isAbsolute(written) && !written.includes(server.dir), written);
+  assert.deepEqual(await fs.readFile(path.join(server.dir, written)), bytes);
   await runFlow(page, 'File Upload', [['answer ok', 'done']]);
   await runFlow(page, 'File Upload cancelled', [['click ZelButton7', '[Upload]'], ['press Cancel', 'done']]);
   assertClean(opened);

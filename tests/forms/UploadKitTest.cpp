@@ -1,16 +1,19 @@
 // The file upload component in a session driven by the test kit: Execute's dialog, a real
 // multipart body posted to its "upload" event, OnCompleted with the file, Cancel, the numbering of
-// names in a target folder and the size limit as the browser sees them.
+// names in a target folder and the size limit as the browser sees them; one file per dialog, taken
+// only while it is open; files the application never received removed.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "controls/zelButton.h"
 #include "controls/zelFileUpload.h"
 #include "controls/zelStandardControls.h"
+#include "session/UploadSpace.h"
 #include "forms/zelGUIMainModule.h"
 #include "forms/zelGUITestKit.h"
 #include "platform/components/ClassBuilder.h"
@@ -47,6 +50,7 @@ class TUploadForm : public TZelForm {
   const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
   TZelFileUpload* Upload = nullptr;
+  bool AskAfter = false;  // the handler asks a question once Execute has returned
 
  protected:
   bool LoadsDescription() const override { return false; }
@@ -66,6 +70,7 @@ class TUploadForm : public TZelForm {
     go.SetOnClick([this](TComponent*) {
       const bool ok = Upload->Execute();
       gLog += std::string(ok ? "true" : "false") + ":" + Upload->FileName() + ";";
+      if (AskAfter) ShowMessage("after");
     });
   }
 };
@@ -180,6 +185,68 @@ TEST_F(UploadKitTest, ARefusedUploadAnswersTheErrorAndTheDialogWaitsForAnotherTr
   EXPECT_EQ(s_->Post(*field, "upload", kType, Body("small.txt", "1234")).rfind("{success:true}", 0), 0u);
   s_->CloseTool(*s_->TopWindow());
   EXPECT_EQ(gLog, "completed:1234;true:small.txt;");
+}
+
+// A dialog takes one file, and only while it is open: a second file into the same dialog and a
+// file posted after Cancel (the closed dialog still exists while its handler goes on) are refused
+// and leave nothing on disk.
+TEST_F(UploadKitTest, TheDialogTakesOneFileAndNoneOnceItHasClosed) {
+  const std::string notExpected = "{success:false, message:\"No upload expected\"}";
+  dynamic_cast<TUploadForm*>(s_->MainForm())->AskAfter = true;
+  s_->Fire("Go", "click");
+  TZelUploadField* field = upload_->FileField();
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(s_->Post(*field, "upload", kType, Body("first.txt", "1")).rfind("{success:true}", 0), 0u);
+  EXPECT_EQ(s_->Post(*field, "upload", kType, Body("second.txt", "2")).rfind(notExpected, 0), 0u);
+  s_->CloseTool(*s_->TopWindow());
+  s_->AnswerBox("ok");
+  EXPECT_EQ(gLog, "completed:1;true:first.txt;");
+
+  s_->Fire("Go", "click");
+  field = upload_->FileField();
+  ASSERT_NE(field, nullptr);
+  s_->Press("CancelButton");
+  ASSERT_TRUE(s_->HandlerWaiting());  // in the question after Execute; the dialog is closed
+  ASSERT_EQ(upload_->FileField(), field);
+  EXPECT_EQ(s_->Post(*field, "upload", kType, Body("late.txt", "3")).rfind(notExpected, 0), 0u);
+  s_->AnswerBox("ok");
+  EXPECT_EQ(gLog, "completed:1;true:first.txt;false:first.txt;");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(temp_.Path())) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"first.txt"});
+}
+
+// A file taken by a dialog that goes before the application has it is removed. Without
+// synchronous operations Execute returns at once and OnCompleted would report the file when the
+// dialog closes; here the session ends first.
+TEST_F(UploadKitTest, AFileTheApplicationNeverReceivedIsRemovedWhenTheSessionEnds) {
+  s_->MainModule().SetEnableSynchronousOperations(false);
+  s_->Fire("Go", "click");
+  ASSERT_NE(upload_->FileField(), nullptr);
+  EXPECT_EQ(s_->Post(*upload_->FileField(), "upload", kType, Body("orphan.txt", "data")).rfind("{success:true}", 0), 0u);
+  EXPECT_TRUE(fs::exists(temp_.Path() + "orphan.txt"));
+  s_.reset();
+  EXPECT_TRUE(fs::is_empty(temp_.Path()));
+  EXPECT_EQ(gLog, "false:;");
+}
+
+// The session's upload space holds its uploads together: a received file counts until the
+// application removes it; a refused upload gives its bytes back.
+TEST_F(UploadKitTest, TheSessionsUploadSpaceHoldsItsFilesTogether) {
+  auto space = std::make_shared<TZelUploadSpace>(10);
+  s_->Session().FUploadSpace = space;
+  EXPECT_EQ(UploadThroughDialog("one.txt", "123456").rfind("{success:true}", 0), 0u);
+  EXPECT_EQ(UploadThroughDialog("two.txt", "123456").rfind("{success:false, message:\"Session upload limit reached\"}", 0),
+            0u);
+  EXPECT_FALSE(fs::exists(temp_.Path() + "two.txt"));
+  EXPECT_EQ(space->Used(), 6u);
+  EXPECT_EQ(UploadThroughDialog("three.txt", "1234").rfind("{success:true}", 0), 0u);
+  EXPECT_EQ(space->Used(), 10u);
+  // The application moved its first file away: that space is free again.
+  fs::rename(temp_.Path() + "one.txt", temp_.Path() + "../zel-upload-kit-moved.txt");
+  EXPECT_EQ(UploadThroughDialog("four.txt", "123456").rfind("{success:true}", 0), 0u);
+  fs::remove(temp_.Path() + "../zel-upload-kit-moved.txt");
+  EXPECT_EQ(gLog, "completed:123456;true:one.txt;false:one.txt;completed:1234;true:three.txt;completed:123456;true:four.txt;");
 }
 
 TEST_F(UploadKitTest, TheMessagesSetterCopiesEveryText) {

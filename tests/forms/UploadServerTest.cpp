@@ -1,8 +1,11 @@
 // File uploads over HTTP to a real server: the body streams through the session's sink into the
 // target folder while the upload dialog waits; malformed bodies and hostile names are answered
-// with their error and leave no file; posts that are not a session's upload write nothing.
+// with their error and leave no file; posts that are not a session's upload write nothing; no URL
+// serves an uploaded file; a session's uploads are bounded on disk; a body refused from its head
+// is answered before it is asked for; a session stays while an upload body arrives.
 #include <gtest/gtest.h>
 
+#include <boost/asio.hpp>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +22,7 @@
 #include "jsmodel/ExtObject.h"
 #include "platform/components/ClassBuilder.h"
 #include "platform/core/StrUtils.h"
+#include "server/zelGUICacheFiles.h"
 #include "server/zelGUISessionManager.h"
 #include "session/zelGUIAppClasses.h"
 #include "session/zelGUISession.h"
@@ -63,6 +67,13 @@ class TUploadServerForm : public TZelForm {
 };
 
 std::string JSName(const TExtObject* object) { return RemoveNameDelimiters(object->FJSName); }
+
+// Polls until the condition holds (at most 15 s).
+template <typename F>
+bool Eventually(F condition) {
+  for (int i = 0; i < 1500 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return condition();
+}
 
 const std::string kBoundary = "----WebKitFormBoundary7MA4YWxkTrZu0gW";
 const std::string kType = "multipart/form-data; boundary=" + kBoundary;
@@ -116,10 +127,25 @@ class UploadServerTest : public ServerFixture {
       go = JSName(dynamic_cast<TZelControl*>(form_->FindComponent("Go"))->JSComponent());
     });
     ASSERT_FALSE(id_.empty());
-    const TestResponse shown = HttpGet(port_, "/HandleEvent?Ajax=1&IsEvent=1&Obj=" + go + "&Evt=click&_seq_=0&_S_ID=" + id_);
+    go_ = go;
+    ShowDialog();
+  }
+
+  // "Go" again (the first time from OpenDialog): the dialog waits; field_ and dialog_ name it.
+  void ShowDialog() {
+    const TestResponse shown = Event(go_, "click");
     ASSERT_NE(shown.body.find("Ext.form.field.File"), std::string::npos) << shown.body;
     ASSERT_NE(form_->Upload->FileField(), nullptr);
     field_ = JSName(form_->Upload->FileField()->JSComponent());
+    dialog_ = JSName(dynamic_cast<TZelBaseForm*>(form_->Upload->FileField()->Owner())->JSForm().Window());
+  }
+
+  // The dialog's window closes (after a success the browser closes it itself): Execute returns.
+  void CloseDialog() { EXPECT_EQ(Event(dialog_, "beforeclose").status, 200); }
+
+  TestResponse Event(const std::string& obj, const std::string& event) {
+    return HttpGet(port_, "/HandleEvent?Ajax=1&IsEvent=1&Obj=" + obj + "&Evt=" + event +
+                              "&_seq_=" + IntToHex(static_cast<uint64_t>(seq_++), 1) + "&_S_ID=" + id_);
   }
 
   // Posts a body to the field's "upload" event as the dialog's form does.
@@ -130,7 +156,21 @@ class UploadServerTest : public ServerFixture {
 
   bool NoUploads() const { return !fs::exists(uploads_) || fs::is_empty(uploads_); }
 
-  std::string uploads_, id_, field_;
+  // The upload's head as the dialog's form posts it, for a body of `length` bytes.
+  std::string UploadHead(uint64_t length, const std::string& extra = "") const {
+    return "POST /HandleEvent?IsEvent=1&Obj=" + field_ + "&Evt=upload&_S_ID=" + id_ +
+           " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " + kType + "\r\nContent-Length: " +
+           std::to_string(length) + "\r\n" + extra + "\r\n";
+  }
+
+  bool SessionListed() {
+    bool listed = false;
+    module_->SessionManager()->Sessions().ForEach([&](TIdExtSession& s) { listed |= s.FSessionId == id_; });
+    return listed;
+  }
+
+  std::string uploads_, id_, field_, dialog_, go_;
+  int seq_ = 0;
   TUploadServerForm* form_ = nullptr;
 };
 
@@ -211,6 +251,108 @@ TEST_F(UploadServerTest, PostsThatAreNotASessionsUploadWriteNothing) {
   const std::string cache = module_->ModuleCachePath();
   for (const auto& entry : fs::recursive_directory_iterator(cache))
     EXPECT_FALSE(entry.is_regular_file() && entry.path().filename() == "stray.txt") << entry.path();
+}
+
+TEST_F(UploadServerTest, NoUrlServesAnUploadedFileWhileTheSessionsOtherCacheFilesAreServed) {
+  StartApp();
+  OpenDialog();
+  form_->Upload->SetTargetFolder("");  // the session's cache
+  const std::string cacheRoot = module_->CacheRootPath();
+  // Active content of every kind a browser would run on this site, and a name without extension.
+  const struct {
+    const char* name;
+    const char* data;
+  } files[] = {
+      {"page.html", "<html><script>alert(document.cookie)</script></html>"},
+      {"image.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><script>alert(1)</script></svg>"},
+      {"code.js", "alert(document.cookie)"},
+      {"plain", "<html><script>alert(document.cookie)</script></html>"},
+  };
+  for (size_t i = 0; i < std::size(files); ++i) {
+    if (i > 0) {
+      CloseDialog();
+      ShowDialog();
+    }
+    ASSERT_EQ(Post(FilePart(files[i].name, files[i].data) + End()).body, "{success:true}") << files[i].name;
+    const std::string written = form_->Upload->TempFileName();
+    ASSERT_EQ(Read(written), files[i].data);
+    ASSERT_EQ(written.rfind(cacheRoot, 0), 0u) << written;
+    const std::string url = "/cache/" + written.substr(cacheRoot.size());
+    // Any spelling, from its own session or none.
+    for (const std::string& target : {url, "/." + url, "/cache/../" + url.substr(1), url + "?_S_ID=" + id_}) {
+      const TestResponse answer = HttpGet(port_, target);
+      EXPECT_NE(answer.status, 200) << target;
+      EXPECT_EQ(answer.body.find(files[i].data), std::string::npos) << target;
+    }
+  }
+  // What the application and the server write into the session's cache is served as before.
+  const std::string sessionCache = module_->ModuleCachePath() + id_ + "/";
+  { std::ofstream(sessionCache + "report.html") << "<html>report</html>"; }
+  const std::string sessionUrl = "/cache/" + sessionCache.substr(cacheRoot.size());
+  const TestResponse report = HttpGet(port_, sessionUrl + "report.html");
+  EXPECT_EQ(report.status, 200);
+  EXPECT_EQ(report.body, "<html>report</html>");
+  EXPECT_EQ(HttpGet(port_, sessionUrl + "favicon.ico").status, 200);
+}
+
+TEST_F(UploadServerTest, TheFilesOfASessionsUploadsAreBoundedTogether) {
+  StartApp("  ServerLimits.MaxSessionUploadBytes = 150000\n");
+  OpenDialog();
+  form_->Upload->SetMaxAllowedSize(0);
+  const std::string full = Refusal("Session upload limit reached");
+  EXPECT_EQ(Post(FilePart("one.bin", std::string(150001, 'x')) + End()).body, full);
+  EXPECT_TRUE(NoUploads());
+  EXPECT_EQ(Post(FilePart("one.bin", std::string(100000, 'x')) + End()).body, "{success:true}");
+  CloseDialog();
+  // The received file still counts: the next dialog has 50000 bytes left.
+  ShowDialog();
+  EXPECT_EQ(Post(FilePart("two.bin", std::string(60000, 'x')) + End()).body, full);
+  EXPECT_EQ(Post(FilePart("two.bin", std::string(50000, 'x')) + End()).body, "{success:true}");
+  EXPECT_EQ(fs::file_size(uploads_ + "one.bin") + fs::file_size(uploads_ + "two.bin"), 150000u);
+}
+
+TEST_F(UploadServerTest, ABodyRefusedByItsDeclaredLengthIsAnsweredBeforeItIsAskedFor) {
+  StartApp("  ServerLimits.MaxUploadSize = 200000\n");
+  OpenDialog();
+  // The client waits for "100 Continue" before it sends a byte of the body.
+  const std::string answer = SendRaw(port_, UploadHead(10'000'000'000ull, "Expect: 100-continue\r\n"), 5000);
+  EXPECT_EQ(answer.rfind("HTTP/1.1 200 ", 0), 0u) << answer;
+  EXPECT_EQ(answer.find("100 Continue"), std::string::npos) << answer;
+  EXPECT_NE(answer.find(Refusal("File is bigger than maximum allowed size")), std::string::npos) << answer;
+  EXPECT_TRUE(NoUploads());
+  // The dialog still takes a file.
+  EXPECT_EQ(Post(FilePart("fine.bin", "ok") + End()).body, "{success:true}");
+}
+
+TEST_F(UploadServerTest, ASessionStaysWhileItsUploadBodyArrivesAndItsFolderGoesWithIt) {
+  StartApp("  SessionTimeout = 1500\n");
+  OpenDialog();
+  form_->Upload->SetTargetFolder("");  // the session's cache: written once the part's head is in
+  const std::string body = FilePart("slow.txt", "slow data") + End();
+  namespace asio = boost::asio;
+  asio::io_context io;
+  asio::ip::tcp::socket socket(io);
+  socket.connect({asio::ip::make_address("127.0.0.1"), port_});
+  asio::write(socket, asio::buffer(UploadHead(body.size(), "Connection: close\r\n") + body.substr(0, 10)));
+  // Longer than the session's time-out: the purge passes while the body arrives.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  module_->SessionManager()->Sessions().PurgeSessions(false);
+  EXPECT_TRUE(SessionListed());
+  asio::write(socket, asio::buffer(body.substr(10)));
+  boost::asio::streambuf received;
+  boost::system::error_code ec;
+  asio::read(socket, received, ec);  // the answer closes the connection
+  const std::string answer(asio::buffers_begin(received.data()), asio::buffers_end(received.data()));
+  EXPECT_NE(answer.find("{success:true}"), std::string::npos) << answer;
+
+  // Once the session has timed out, its folder goes and nothing makes it again.
+  const std::string folder = module_->ModuleCachePath() + id_;
+  ASSERT_TRUE(Eventually([&] {
+    module_->SessionManager()->Sessions().PurgeSessions(false);
+    return !SessionListed() && !fs::exists(folder);
+  }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(fs::exists(folder));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The static file server as a client reaches it: the request target (percent-decoded by the HTTP
 // layer), Range, If-Modified-Since and Accept-Encoding, through the dispatcher's file path of a
-// server module in a temporary folder. Whatever the input, nothing outside the mapped folders and
-// none of the server's private files is served, and a partial answer lies within its file.
+// server module in a temporary folder. Whatever the input, nothing outside the mapped folders, none
+// of the server's private files and no file a client uploaded is served, and a partial answer lies
+// within its file.
 // Input lines: request target, Range, If-Modified-Since, Accept-Encoding.
 #include <filesystem>
 #include <fstream>
@@ -64,6 +65,10 @@ struct Server {
     temp.Write("root/page.html", "<html></html>");
     module = std::make_unique<TFuzzServerModule>(root);
     module->Start({});
+    // Start-up empties the module cache: a client's upload (never served) and an application's
+    // cache file (served) go in afterwards.
+    temp.Write("root/cache/zelfuzz_bin/S1/$upload$/up.html", "<script>uploaded SECRET</script>");
+    temp.Write("root/cache/zelfuzz_bin/S1/report.html", "<html>report</html>");
   }
 };
 

@@ -65,6 +65,24 @@ TEST_F(CacheFilesTest, FolderUrls) {
   EXPECT_EQ(files_->SessionCacheUrl({"S2", ""}), "/cache/zeltest_bin/S2/");
 }
 
+// An upload's name lies in the session's upload folder, made only inside the session's folder:
+// once that folder is gone (the session ended), nothing makes it again.
+TEST_F(CacheFilesTest, UploadNamesLieInTheSessionsUploadFolderWhileItsFolderExists) {
+  fs::create_directories(cache_ + "SESSION1");
+  const std::string name = files_->NewSessionUploadName(owner_, ".html");
+  const std::string folder = cache_ + "SESSION1/" + TZelGUICacheFiles::kUploadFolder + "/";
+  EXPECT_EQ(name.rfind(folder, 0), 0u) << name;
+  EXPECT_TRUE(IsRandomName(name.substr(folder.size(), 21))) << name;
+  EXPECT_EQ(name.substr(folder.size() + 21), ".html");
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_TRUE(TZelGUICacheFiles::IsInUploadFolder(name));
+  EXPECT_FALSE(TZelGUICacheFiles::IsInUploadFolder(cache_ + "SESSION1/page.html"));
+
+  fs::remove_all(cache_ + "SESSION1");
+  EXPECT_THROW(files_->NewSessionUploadName(owner_, "txt"), std::runtime_error);
+  EXPECT_FALSE(fs::exists(cache_ + "SESSION1"));
+}
+
 TEST_F(CacheFilesTest, NewCacheFileNamePathsAndUrls) {
   struct Case {
     bool shared;

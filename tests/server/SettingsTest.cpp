@@ -60,6 +60,7 @@ TEST(ServerSettings, Defaults) {
   EXPECT_EQ(s.ServerLimits().MaxSessionsPerIP(), 10);
   EXPECT_EQ(s.ServerLimits().NewSessionTimeout(), 60000);
   EXPECT_EQ(s.ServerLimits().MaxConnectionsPerIP(), 100);
+  EXPECT_EQ(s.ServerLimits().MaxSessionUploadBytes(), int64_t(4) << 30);
   EXPECT_EQ(s.ServerLogger().Options(), (TZelLoggerOptions{logIndyExceptions, logSessionExceptions}));
   EXPECT_EQ(s.HTTPServerOptions().MaxPoolSize(), 200);
   EXPECT_EQ(s.ConnectionFailureRecovery().TextColor(), 11162880);
