@@ -29,7 +29,11 @@ class DemoUploadServerTest : public ServerFixture {
  protected:
   void SetUp() override {
     RegisterApplicationClasses();
-    Start();
+    // "/demo=all": the upload button sits in a hidden panel, whose controls take no event otherwise.
+    module_ = std::make_unique<TTestServerModule>(root_, Description("  Port = 0\n"));
+    module_->Start({"/demo=all"});
+    port_ = module_->ListeningPort();
+    ASSERT_NE(port_, 0);
     module_->SetSessionClass(NewZelGUISession);
   }
 
